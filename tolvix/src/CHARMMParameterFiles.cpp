@@ -1,10 +1,8 @@
 #include "CHARMMParameterFiles.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 
+#include "FatalError.h"
 #include "Parser.h"
 
 // The CGenFF 3.1 parameter text, placed into the library by the build (cmake/Tolvix.cmake).
@@ -15,18 +13,7 @@ namespace miravel {
 
 namespace {
 
-// Prints "Error occurs: <message> (in src/CHARMMParameterFiles at line <line>, <function>)"
-// without a line feed and ends the process, as every fatal error of tolvix does.
-[[noreturn]] __attribute__((format(printf, 3, 4))) void Stop(int line, const char* function,
-                                                             const char* format, ...) {
-    std::printf("Error occurs: ");
-    va_list arguments;
-    va_start(arguments, format);
-    std::vprintf(format, arguments);
-    va_end(arguments);
-    std::printf(" (in %s at line %d, %s)", "src/CHARMMParameterFiles", line, function);
-    std::exit(0);
-}
+const char* const SourceFile = "src/CHARMMParameterFiles";
 
 bool Real(const std::string& word, double& value) { return Parser::ParseRealNumber(word, value); }
 
@@ -114,9 +101,9 @@ void CHARMMParameterFiles::AddBondParams(const std::vector<std::string>& words) 
     if (words.size() != 4) return;
     BondParam param;
     if (!Real(words[2], param.Kb) || !Real(words[3], param.b0)) {
-        Stop(__LINE__, __PRETTY_FUNCTION__,
-             "The bond parameters in \"%s\" should be real numbers but not \"%s\" and \"%s\".",
-             Source(), words[2].c_str(), words[3].c_str());
+        MIRAVEL_FATAL(SourceFile,
+            "The bond parameters in \"%s\" should be real numbers but not \"%s\" and \"%s\".",
+            Source(), words[2].c_str(), words[3].c_str());
     }
     bondParams[BondKey{{words[0], words[1]}}] = param;
 }
@@ -125,17 +112,17 @@ void CHARMMParameterFiles::AddAngleParams(const std::vector<std::string>& words)
     AngleParam param;
     if (words.size() == 5) {
         if (!Real(words[3], param.Ktheta) || !Real(words[4], param.theta0)) {
-            Stop(__LINE__, __PRETTY_FUNCTION__,
-                 "The angle parameters in \"%s\" should be real numbers but not \"%s\" and \"%s\".",
-                 Source(), words[3].c_str(), words[4].c_str());
+            MIRAVEL_FATAL(SourceFile,
+                "The angle parameters in \"%s\" should be real numbers but not \"%s\" and \"%s\".",
+                Source(), words[3].c_str(), words[4].c_str());
         }
     } else if (words.size() == 7) {
         if (!Real(words[3], param.Ktheta) || !Real(words[4], param.theta0) ||
             !Real(words[5], param.Kub) || !Real(words[6], param.S0)) {
-            Stop(__LINE__, __PRETTY_FUNCTION__,
-                 "The angle and Urey-Bradley parameters in \"%s\" should be real numbers but not "
-                 "\"%s\", \"%s\", \"%s\", and \"%s\".",
-                 Source(), words[3].c_str(), words[4].c_str(), words[5].c_str(), words[6].c_str());
+            MIRAVEL_FATAL(SourceFile,
+                "The angle and Urey-Bradley parameters in \"%s\" should be real numbers but not "
+                "\"%s\", \"%s\", \"%s\", and \"%s\".",
+                Source(), words[3].c_str(), words[4].c_str(), words[5].c_str(), words[6].c_str());
         }
     } else {
         return;
@@ -148,10 +135,10 @@ void CHARMMParameterFiles::AddDihedralParams(const std::vector<std::string>& wor
     DihedralParam param;
     if (!Real(words[4], param.Kchi) || !Parser::ParseInteger(words[5], param.n) ||
         !Real(words[6], param.delta)) {
-        Stop(__LINE__, __PRETTY_FUNCTION__,
-             "The dihedral parameters in \"%s\" should be real numbers but not \"%s\", \"%s\" and "
-             "\"%s\".",
-             Source(), words[4].c_str(), words[5].c_str(), words[6].c_str());
+        MIRAVEL_FATAL(SourceFile,
+            "The dihedral parameters in \"%s\" should be real numbers but not \"%s\", \"%s\" and "
+            "\"%s\".",
+            Source(), words[4].c_str(), words[5].c_str(), words[6].c_str());
     }
     dihedralParams[DihedralKey{{words[0], words[1], words[2], words[3]}}].push_back(param);
 }
@@ -160,9 +147,9 @@ void CHARMMParameterFiles::AddImproperParams(const std::vector<std::string>& wor
     if (words.size() != 7) return;
     ImproperParam param;
     if (!Real(words[4], param.Kpsi) || !Real(words[6], param.psi0)) {
-        Stop(__LINE__, __PRETTY_FUNCTION__,
-             "The improper parameters in \"%s\" should be real numbers but not \"%s\" and \"%s\".",
-             Source(), words[4].c_str(), words[6].c_str());
+        MIRAVEL_FATAL(SourceFile,
+            "The improper parameters in \"%s\" should be real numbers but not \"%s\" and \"%s\".",
+            Source(), words[4].c_str(), words[6].c_str());
     }
     improperParams[ImproperKey{{words[0], words[1], words[2], words[3]}}] = param;
 }
@@ -171,18 +158,18 @@ void CHARMMParameterFiles::AddLennardJonesParams(const std::vector<std::string>&
     if (words.size() != 4 && words.size() != 7) return;
     LennardJonesParam param;
     if (!Real(words[2], param.epsilon) || !Real(words[3], param.RminHalf)) {
-        Stop(__LINE__, __PRETTY_FUNCTION__,
-             "The Lennard-Jones parameters in \"%s\" should be real numbers but not \"%s\" and "
-             "\"%s\".",
-             Source(), words[2].c_str(), words[3].c_str());
+        MIRAVEL_FATAL(SourceFile,
+            "The Lennard-Jones parameters in \"%s\" should be real numbers but not \"%s\" and "
+            "\"%s\".",
+            Source(), words[2].c_str(), words[3].c_str());
     }
     param.epsilon14 = param.epsilon;
     param.RminHalf14 = param.RminHalf;
     if (words.size() == 7 && (!Real(words[5], param.epsilon14) || !Real(words[6], param.RminHalf14))) {
-        Stop(__LINE__, __PRETTY_FUNCTION__,
-             "The Lennard-Jones parameters in \"%s\" should be real numbers but not \"%s\" and "
-             "\"%s\".",
-             Source(), words[5].c_str(), words[6].c_str());
+        MIRAVEL_FATAL(SourceFile,
+            "The Lennard-Jones parameters in \"%s\" should be real numbers but not \"%s\" and "
+            "\"%s\".",
+            Source(), words[5].c_str(), words[6].c_str());
     }
     lennardJonesParams[words[0]] = param;
 }
