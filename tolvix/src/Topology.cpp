@@ -163,8 +163,6 @@ void Topology::IdentifyTypes() {}
 // Untyped atoms keep their default charge and Lennard-Jones values.
 void Topology::AssignParams() { totalCharge = 0.0; }
 
-void Topology::ExportNaiveParams(const std::string&) const {}
-
 // ---- Output files ----
 
 void Topology::Export(const std::string& baseName) const {
@@ -315,5 +313,8 @@ void Topology::ExportDL(const std::string& fileName) const {
         MIRAVEL_FATAL(Source, "Cannot write \"%s\": %s.", fileName.c_str(), std::strerror(error));
     }
 }
+
+// The naive parameter file is written by the CHARMM parameter stage.
+void Topology::ExportNaiveParams(const std::string&) const {}
 
 }  // namespace miravel
