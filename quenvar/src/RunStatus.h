@@ -6,6 +6,9 @@
 
 namespace quenvar {
 
+// Handler of the caught signals: writes the error block and ends the process.
+[[noreturn]] void BlockTermSignal(int signal);
+
 class RunStatus {
 public:
     static const int Succeed = 0;
@@ -30,15 +33,14 @@ public:
     static void Warning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 private:
+    friend void BlockTermSignal(int signal);
+
     static long starttime;
     static long terminationtime;
     static std::string user;
     static std::string hostname;
     static unsigned pid;
 };
-
-// Handler of the caught signals: writes the error block and ends the process.
-[[noreturn]] void BlockTermSignal(int signal);
 
 }  // namespace quenvar
 

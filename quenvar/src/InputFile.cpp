@@ -1,0 +1,113 @@
+#include "InputFile.h"
+
+#include <algorithm>
+#include <boost/spirit/include/classic_core.hpp>
+#include <fstream>
+#include <sstream>
+
+#include "RunStatus.h"
+#include "tinyfun.h"
+
+namespace quenvar {
+
+namespace {
+
+namespace sp = boost::spirit::classic;
+
+const char* const MessageHead = "Error input in [ %s ] near \n    %s\n";
+
+// Each grammar must consume the whole trimmed line; no blanks are skipped.
+bool ParseToken(const std::string& s) { return sp::parse(s.c_str(), +sp::graph_p).full; }
+
+bool ParseInt(const std::string& s, int& value) {
+    return sp::parse(s.c_str(), sp::int_p[sp::assign_a(value)]).full;
+}
+
+bool ParseReal(const std::string& s, double& value) {
+    return sp::parse(s.c_str(), sp::real_p[sp::assign_a(value)]).full;
+}
+
+// Line n (from 1) of the text without its line feed; a line past the end reads as empty.
+std::vector<std::string> TakeLines(const std::string& text, std::size_t count) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (lines.size() < count && start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    lines.resize(count);
+    return lines;
+}
+
+}  // namespace
+
+InputFile::InputFile(const std::string& fileName) : file_name(fileName), dimension(3) {
+    std::ifstream in(file_name.c_str(), std::ios::in | std::ios::binary);
+    if (!in) RunStatus::ErrorTermination("Cannot open input file [ %s ].", file_name.c_str());
+    std::ostringstream content;
+    content << in.rdbuf();
+    in.close();
+
+    const std::vector<std::string> raw = TakeLines(content.str(), 11);
+    std::vector<std::string> line(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) line[i] = triminput(raw[i]);
+
+    // Reports line i (from 0) with its sentence; the sentence's %s, if any, is the trimmed line.
+    auto fail = [&](std::size_t i, const char* sentence) {
+        const std::string format = std::string(MessageHead) + sentence;
+        RunStatus::ErrorTermination(format.c_str(), file_name.c_str(), raw[i].c_str(), line[i].c_str());
+    };
+    auto positiveInt = [&](std::size_t i, int& value, const char* sentence) {
+        if (!ParseInt(line[i], value) || value < 1) fail(i, sentence);
+    };
+    auto positiveReal = [&](std::size_t i, double& value, const char* sentence) {
+        if (!ParseReal(line[i], value) || !(value > 0.0)) fail(i, sentence);
+    };
+
+    if (!ParseToken(line[0])) fail(0, "Cannot read the result file name.");
+    result_name = line[0];
+    if (!ParseToken(line[1])) fail(1, "Cannot read the crystal components file name.");
+    components_file_name = line[1];
+
+    const char* familySentence = "The crystal family must be given as a positive integer but not \"%s\".";
+    std::vector<std::string> words;
+    SplitSentence(line[2], words);
+    for (const std::string& word : words) {
+        int code = 0;
+        if (!ParseInt(word, code)) fail(2, familySentence);
+        crystal_families.push_back(code);
+    }
+    // A run needs a family to build its reference crystal from.
+    if (crystal_families.empty())
+        fail(2, "At least one crystal family code from 31 to 37 is required.");
+    std::sort(crystal_families.begin(), crystal_families.end());
+    crystal_families.erase(std::unique(crystal_families.begin(), crystal_families.end()),
+                           crystal_families.end());
+
+    positiveInt(3, abc_args.population_size,
+                "The population must be given as a positive integer but not \"%s\".");
+    positiveInt(4, abc_args.max_generations,
+                "The max generation number must be given as a positive integer but not \"%s\".");
+    positiveInt(5, abc_args.scout_limit,
+                "The scout number must be given as a positive integer but not \"%s\".");
+    positiveInt(6, abc_args.num_saved_minima,
+                "The number of local minima to be saved must be given as a positive integer but not \"%s\".");
+    positiveInt(7, cutoff, "The cutfoff must be given as a positive integer but not \"%s\".");
+    positiveReal(8, abc_args.min_distance,
+                 "The minimum discance must be given as a positive real number but not \"%s\".");
+    positiveReal(9, abc_args.min_density,
+                 "The minimum density must be given as a positive real number but not \"%s\".");
+    positiveReal(10, energy_tolerance,
+                 "The minimum energy must be given as a positive real number but not \"%s\".");
+}
+
+void InputFile::SplitSentence(const std::string& line, std::vector<std::string>& words) const {
+    words.clear();
+    std::istringstream stream(line);
+    std::string word;
+    while (stream >> word) words.push_back(word);
+}
+
+}  // namespace quenvar

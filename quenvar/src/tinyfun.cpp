@@ -1,0 +1,75 @@
+#include "tinyfun.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <boost/random/lagged_fibonacci.hpp>
+#include <boost/random/uniform_01.hpp>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+
+namespace quenvar {
+
+namespace {
+// One generator for the whole process, seeded from the clock at load time: runs are not repeatable.
+boost::lagged_fibonacci19937 rng(static_cast<uint32_t>(std::time(nullptr)));
+boost::uniform_01<boost::lagged_fibonacci19937&> u01(rng);
+// The optimiser draws from several threads at once; the engine's state must not race.
+std::mutex rng_mutex;
+
+const char* const Blanks = " \n\r\t";
+}  // namespace
+
+double rand01() {
+    std::lock_guard<std::mutex> lock(rng_mutex);
+    return u01();
+}
+
+int randnotn(int lo, int hi, int n) {
+    const int width = hi - lo;
+    int v = n;
+    for (int draw = 0; draw < 100; ++draw) {
+        v = static_cast<int>(lo + rand01() * width);
+        if (v != n) break;
+    }
+    return v;
+}
+
+void srand() { std::srand(static_cast<unsigned>(std::time(nullptr))); }
+
+std::string triminput(const std::string& line) {
+    std::string s = line.substr(0, line.find('#'));
+    const std::size_t last = s.find_last_not_of(Blanks);
+    if (last == std::string::npos) return "";
+    s.erase(last + 1);
+    return s.substr(s.find_first_not_of(Blanks));
+}
+
+std::string ToLowerCase(const std::string& text) {
+    std::string s(text);
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string ToUpperCase(const std::string& text) {
+    std::string s(text);
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Replaces the first occurrence again and again, from the start each time; an empty `from`, or a
+// `to` that contains `from`, would never finish and leaves the text unchanged.
+std::string replaceall(const std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty() || to.find(from) != std::string::npos) return text;
+    std::string s(text);
+    for (std::size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from))
+        s.replace(pos, from.size(), to);
+    return s;
+}
+
+bool makedir(const std::string& path) { return mkdir(path.c_str(), 0775) == 0; }
+
+}  // namespace quenvar

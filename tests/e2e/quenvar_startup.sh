@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# quenvar start-up: the report, the missing-argument error, the parameter block and the
+# result directory that must not exist before the run.
+set -u
+build=$1; src=$2; work=$3
+rm -rf "$work"; mkdir -p "$work"; cd "$work"
+fail() { echo "FAIL: $*"; exit 1; }
+
+out=$("$build/quenvar"); rc=$?
+[ $rc -eq 1 ] || fail "no argument: exit status $rc"
+grep -q '^Quenvar 1.0$' <<<"$out" || fail "no version line"
+grep -q '^Random number testing (integers): -\?[0-9]*\.\.\.-\?[0-9]*$' <<<"$out" || fail "no integer test line"
+grep -q '^Random number testing (fractals): 0\.[0-9]\{8\}\.\.\.0\.[0-9]\{8\}$' <<<"$out" || fail "no fractal test line"
+grep -q '^Error occurs: Need one input file name\.$' <<<"$out" || fail "no missing-input message"
+
+cat > input.txt <<'IN'
+results   # result directory
+comp.txt
+33 31 33
+4
+3
+2
+5
+1
+1.0
+0.5
+0.01
+IN
+out=$("$build/quenvar" ./input.txt); rc=$?
+[ $rc -eq 0 ] || fail "first run: exit status $rc: $out"
+[ -d results ] || fail "result directory not created"
+grep -q '^ -- Input/Output Parameters --$' <<<"$out" || fail "no parameter block"
+grep -q '^Input file name:                       \./input\.txt$' <<<"$out" || fail "input name not as typed"
+grep -q '^Predicted crystals are stored in:      results$' <<<"$out" || fail "result directory line"
+grep -q '^Maximum # of local minima to be saved: 5$' <<<"$out" || fail "minima line"
+grep -q '^Temporary file name:                   quenvar' <<<"$out" || fail "temporary name line"
+grep -q '^===== (^ _ ^) =====$' <<<"$out" || fail "no normal termination"
+
+out=$("$build/quenvar" ./input.txt); rc=$?
+[ $rc -eq 1 ] || fail "second run: exit status $rc"
+grep -qF 'Error occurs: Cannot create the directory " results " to store the local minima. If this directory already exists, please delete it.' <<<"$out" \
+  || fail "no directory message: $out"
+echo "quenvar start-up: all checks passed"

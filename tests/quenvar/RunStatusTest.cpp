@@ -1,0 +1,110 @@
+#include "RunStatus.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "ForkCapture.h"
+
+using quenvar::RunStatus;
+
+TEST(RunStatus, RunningTimeText) {
+    struct Case { long seconds; std::string text; };
+    const std::vector<Case> cases = {
+        {0, "0 days 0 hours 0 minutes 0 seconds"},
+        {90061, "1 days 1 hours 1 minutes 1 seconds"},
+        {3 * 86400 + 59, "3 days 0 hours 0 minutes 59 seconds"},
+    };
+    for (const Case& c : cases) {
+        unsigned s = 99;
+        EXPECT_EQ(RunStatus::GetRunningTime(1000 + c.seconds, 1000, s), c.text);
+        EXPECT_EQ(s, static_cast<unsigned>(c.seconds));
+    }
+}
+
+TEST(RunStatus, ErrorTerminationCutsLongMessagesAndExitsOne) {
+    const std::string longText(5000, 'x');
+    const ChildResult r =
+        RunInChild([&] { RunStatus::ErrorTermination("bad line: %s", longText.c_str()); });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output.find("\n===== (@ o @) =====\nError occurs: bad line: xxx"), 0u) << r.output;
+    // The message keeps at most 2047 characters of the formatted text.
+    EXPECT_NE(r.output.find("bad line: " + std::string(2047 - 10, 'x') + "\nError termination at "),
+              std::string::npos);
+    EXPECT_NE(r.output.find("Total run time: "), std::string::npos);
+}
+
+TEST(RunStatus, FormatCharactersInArgumentsAreText) {
+    const ChildResult r = RunInChild([] { RunStatus::ErrorTermination("near %s", "%s%n%d"); });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("Error occurs: near %s%n%d\n"), std::string::npos);
+}
+
+TEST(RunStatus, CaughtSignalsEndWithTheSignalBlock) {
+    struct Case { int signal; std::string text; };
+    const std::vector<Case> cases = {
+        {SIGINT, "SIGINT: Interrupt (Value: 2)."},
+        {SIGTERM, "SIGTERM: Software termination from kill (Value: 15)."},
+        {SIGSEGV, "SIGSEGV: Segment violation (Value: 11)."},
+        {SIGABRT, "SIGABRT: Termination by abort call (Value: 6)."},
+    };
+    for (const Case& c : cases) {
+        const ChildResult r = RunInChild([&] {
+            RunStatus::ProcessSignal();
+            raise(c.signal);
+        });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find("===== (@ o @) =====\nError occurs: Recieve signal: " + c.text +
+                                "\nError termination at "),
+                  std::string::npos)
+            << r.output;
+    }
+}
+
+// The error block computes its local time without the C library (signal safety); it must read
+// exactly like the library's own text.
+TEST(RunStatus, ErrorBlockTimeMatchesLocalTime) {
+    const time_t before = std::time(nullptr);
+    const ChildResult r = RunInChild([] { RunStatus::ErrorTermination("stop"); });
+    const time_t after = std::time(nullptr);
+    const std::string head = "Error termination at ";
+    const std::size_t at = r.output.find(head);
+    ASSERT_NE(at, std::string::npos);
+    const std::string shown = r.output.substr(at + head.size(), 24);
+    bool matched = false;
+    for (time_t t = before; t <= after; ++t) {
+        struct tm local;
+        char text[64];
+        localtime_r(&t, &local);
+        asctime_r(&local, text);
+        matched = matched || shown == std::string(text, 24);
+    }
+    EXPECT_TRUE(matched) << shown;
+}
+
+TEST(RunStatus, NormalTerminationReturnsZero) {
+    const ChildResult r = RunInChild([] {
+        const int status = RunStatus::NormalTermination();
+        std::fflush(stdout);
+        _exit(status == 0 ? 7 : 8);
+    });
+    EXPECT_EQ(r.status, 7);
+    EXPECT_NE(r.output.find("===== (^ _ ^) =====\nNormal termination at "), std::string::npos);
+}
+
+TEST(RunStatus, ReportAndEnvironment) {
+    setenv("OMP_NUM_THREADS", "", 1);
+    EXPECT_EQ(RunStatus::Get_OMP_NUM_THREADS(), "");
+    unsetenv("OMP_NUM_THREADS");
+    EXPECT_EQ(RunStatus::Get_OMP_NUM_THREADS(), "Unset");
+    RunStatus::GetUserInfo();
+    EXPECT_FALSE(RunStatus::GetUser().empty());
+    EXPECT_GT(RunStatus::GetNCPUCores(), 0);
+    long t = 0;
+    const std::string now = RunStatus::GetTime(t);
+    EXPECT_GT(t, 0);
+    EXPECT_EQ(now.size(), 24u) << now;  // Www Mmm dd hh:mm:ss yyyy
+}
