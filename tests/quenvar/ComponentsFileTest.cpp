@@ -194,13 +194,13 @@ TEST(ComponentsFile, ReportsFilesThatCannotBeRead) {
     }
 }
 
-// The bundled examples name their rigid-molecule files relative to the examples directory.
+// The demo's components files name their rigid-molecule files relative to the demo directory.
 TEST(ComponentsFile, ReadsTheBundledExamples) {
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(TEST_DATA_DIR "/../../examples"), 0);
-    const Crystal benzene("benzene.components", Cells(), 3, 31);
-    const Crystal water("water.components", Cells(), 3, 37);
+    ASSERT_EQ(chdir(TEST_DATA_DIR "/../../examples/demo"), 0);
+    const Crystal benzene("components.txt", Cells(), 3, 31);
+    const Crystal water("water-components.txt", Cells(), 3, 37);
     ASSERT_EQ(chdir(previous), 0);
 
     EXPECT_EQ(benzene.GetNumMolecules(), 2);
