@@ -1,0 +1,132 @@
+// One candidate crystal: rigid molecules in a periodic cell of one crystal family.
+#ifndef QUENVAR_CRYSTAL_H
+#define QUENVAR_CRYSTAL_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "LatticePoint.h"
+#include "Molecule.h"
+
+namespace quenvar {
+
+// Variable vector: per molecule i, vars[6i..6i+2] are the Euler angles phi, theta, psi
+// (radians) and vars[6i+3..6i+5] the fractional centre; then six lattice slots from 6M, of
+// which the family uses the first num_lattice_vars. lattice holds the cell vectors a, b, c as
+// rows (Angstrom), a along x and b in the xy plane.
+class Crystal {
+public:
+    static const int MaxOperations = 192;
+    // Atomic weights (g/mol) by atomic number; index 0, the dummy element, weighs 0.
+    static const double Weights[119];
+
+    Crystal();
+    // Reads the components file and the rigid-molecule files it names, for one family (31-37).
+    Crystal(const std::string& componentsFile, const LatticePoint& latticePoint, int dimension,
+            int family);
+    Crystal(const Crystal&) = default;
+    Crystal& operator=(const Crystal&) = default;
+    ~Crystal() = default;
+
+    void SetSymmetry(int dimension, int family);
+    void SetComponents(const std::string& componentsFile);
+
+    int GetNumMolecules() const { return num_molecules; }
+    const std::vector<std::pair<std::string, int> >& GetComponents() const { return components; }
+    const std::vector<Molecule>& GetMolecules() const { return molecules; }
+    double GetPressure() const { return pressure; }
+    double GetEnergy() const { return energy; }
+    const std::vector<double>& GetdEnergy() const { return denergy; }
+    double GetCellVolume() const { return cell_volume; }
+    double GetDensity() const;
+    const std::string& GetLatticeFamily() const { return lattice_family; }
+    int GetDimension() const { return dimension; }
+    const std::vector<double>& GetVars() const { return vars; }
+    int GetNumVars() const { return num_vars; }
+    int GetNumLatticeVars() const { return num_lattice_vars; }
+    int GetNumOperations() const { return num_operations; }
+    const std::string& GetSpaceGroup() const { return space_group; }
+    int GetSpaceGroupID() const { return space_group_id; }
+    std::string GetLatticeType() const;
+
+    // Fractional part of x, with values above 0.9999 wrapped to 0.
+    static double regularize(double x);
+
+    // Cartesian path: lattice, crt_vars and atom_crt_coords from vars.
+    void CalcAtomicCRTCoordinates();
+    // Fractional coordinates of all atoms (3 per atom) from atom_crt_coords and lattice.
+    void CalcAtomicFRCCoordinates(double* out) const;
+
+    // Variation operators: only the molecular block of vars changes.
+    static void random(Crystal& ctal);
+    static void cross3p(const Crystal& ctal1, const Crystal& ctal2, const Crystal& ctal3,
+                        double e1, double e2, double e3, Crystal& out);
+    static void cross5p(const Crystal& ctal1, const Crystal& ctal2, const Crystal& ctal3,
+                        const Crystal& ctal4, const Crystal& base, double F, Crystal& out);
+    static void deform(Crystal& ctal, int idx, double x);
+    // Energy order with a tolerance of 1e-5 kJ/mol.
+    bool operator<(const Crystal& other) const;
+    bool operator==(const Crystal& other) const;
+
+private:
+    // Unit tests read and set the members directly.
+    friend struct CrystalTestPeer;
+
+    int num_molecules = 0;
+    std::vector<std::pair<std::string, int> > components;
+    std::vector<Molecule> molecules;
+    int dimension = 0;
+    int num_operations = 0;
+    int rotations[MaxOperations][3][3] = {};
+    double translations[MaxOperations][3] = {};
+    const LatticePoint* lattice_point = nullptr;
+    std::vector<double> vars;
+    int num_vars = 0;
+    double energy = 0.0;            // kJ/mol per cell
+    std::vector<double> denergy;    // d energy / d vars
+    double pressure = 0.0;          // bar
+    int num_molecules6 = 0;
+    std::vector<double> crt_vars;   // molecular variables with Cartesian centres
+    int num_atoms = 0;
+    std::vector<int> molecule_num_atoms;
+    std::vector<int> molecule_first_atom;
+    std::vector<double> atom_crt_coords;
+    std::vector<double> atom_jacobians;
+    int num_lattice_vars = 0;
+    std::string lattice_family;
+    double lattice[3][3] = {};
+    double dlattice[6][9] = {};     // row k: d lattice(i, j) / d lattice variable k at 3i + j
+    double cell_volume = 0.0;       // cubic Angstrom
+    double dcell_volume[6] = {};
+    void (Crystal::*calc_lattice_vars)() = nullptr;
+    double cell_parameters[6] = {}; // a, b, c (Angstrom), alpha, beta, gamma (degrees)
+    std::string space_group;
+    int space_group_id = 0;
+    // Flat per-atom caches of the energy's fast path.
+    int fast_vars_bytes = 0;
+    int fast_grad_bytes = 0;
+    std::vector<int> fast_mol_num_atoms;
+    std::vector<int> fast_atom_start;
+    std::vector<int> fast_coord_start;
+    std::vector<int> fast_jacobian_start;
+    std::vector<int> fast_atom_molecule;
+    int fast_num_atoms = 0;
+    std::vector<double> fast_atom_params;
+    std::vector<double> fast_atom_icoords;
+    std::vector<double> fast_atom_crt;
+    std::vector<double> fast_atom_grad;
+    std::vector<double> fast_atom_jacobians;
+
+    void CalcLatticeVars_triclinic();
+    void CalcLatticeVars_monoclinic();
+    void CalcLatticeVars_orthorhombic();
+    void CalcLatticeVars_tetragonal();
+    void CalcLatticeVars_trigonal();
+    void CalcLatticeVars_hexagonal();
+    void CalcLatticeVars_cubic();
+};
+
+}  // namespace quenvar
+
+#endif
