@@ -2,12 +2,11 @@
 #include "Crystal.h"
 
 #include <cassert>
-#include <fstream>
-#include <sstream>
 
 #include <boost/spirit/include/classic_core.hpp>
 
 #include "RunStatus.h"
+#include "tinyfun.h"
 
 namespace quenvar {
 
@@ -19,31 +18,7 @@ struct Family {
     void (Crystal::*routine)();
 };
 
-// The whole file text, handed out line by line; past its end every line reads as empty.
-class LineReader {
-public:
-    explicit LineReader(const std::string& text) : text(text), pos(0) {}
-    std::string Next() {
-        if (pos >= text.size()) return std::string();
-        const std::size_t end = text.find('\n', pos);
-        const std::size_t stop = (end == std::string::npos) ? text.size() : end;
-        std::string line = text.substr(pos, stop - pos);
-        pos = (end == std::string::npos) ? text.size() : end + 1;
-        return line;
-    }
-
-private:
-    const std::string& text;
-    std::size_t pos;
-};
-
 namespace sp = boost::spirit::classic;
-
-// True when the parser takes the whole line (a NUL byte inside the line does not end it).
-template <typename Parser>
-bool FullMatch(const std::string& line, const Parser& parser) {
-    return sp::parse(line.data(), line.data() + line.size(), parser).full;
-}
 
 bool ParseCountLine(const std::string& line, int& count, double& pressure) {
     return FullMatch(line, *sp::blank_p >> sp::int_p[sp::assign_a(count)] >> *sp::blank_p >>
@@ -104,14 +79,10 @@ void Crystal::SetSymmetry(int dimension, int family) {
 }
 
 void Crystal::SetComponents(const std::string& componentsFile) {
-    std::ifstream file(componentsFile.c_str());
-    if (!file.is_open())
+    std::string text;
+    if (!ReadWholeFile(componentsFile, text))
         RunStatus::ErrorTermination("Fail to open file [ %s ] to load crystal components.",
                                     componentsFile.c_str());
-    std::stringstream buffer;
-    buffer << file.rdbuf();
-    file.close();
-    const std::string text = buffer.str();
     LineReader reader(text);
     const char* const file_name = componentsFile.c_str();
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <boost/spirit/include/classic_core.hpp>
-#include <fstream>
 #include <sstream>
 
 #include "RunStatus.h"
@@ -17,42 +16,24 @@ namespace sp = boost::spirit::classic;
 const char* const MessageHead = "Error input in [ %s ] near \n    %s\n";
 
 // Each grammar must consume the whole trimmed line; no blanks are skipped.
-bool ParseToken(const std::string& s) { return sp::parse(s.c_str(), +sp::graph_p).full; }
+bool ParseToken(const std::string& s) { return FullMatch(s, +sp::graph_p); }
 
-bool ParseInt(const std::string& s, int& value) {
-    return sp::parse(s.c_str(), sp::int_p[sp::assign_a(value)]).full;
-}
+bool ParseInt(const std::string& s, int& value) { return FullMatch(s, sp::int_p[sp::assign_a(value)]); }
 
-bool ParseReal(const std::string& s, double& value) {
-    return sp::parse(s.c_str(), sp::real_p[sp::assign_a(value)]).full;
-}
-
-// Line n (from 1) of the text without its line feed; a line past the end reads as empty.
-std::vector<std::string> TakeLines(const std::string& text, std::size_t count) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (lines.size() < count && start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    lines.resize(count);
-    return lines;
-}
+bool ParseReal(const std::string& s, double& value) { return FullMatch(s, sp::real_p[sp::assign_a(value)]); }
 
 }  // namespace
 
 InputFile::InputFile(const std::string& fileName) : file_name(fileName), dimension(3) {
-    std::ifstream in(file_name.c_str(), std::ios::in | std::ios::binary);
-    if (!in) RunStatus::ErrorTermination("Cannot open input file [ %s ].", file_name.c_str());
-    std::ostringstream content;
-    content << in.rdbuf();
-    in.close();
-
-    const std::vector<std::string> raw = TakeLines(content.str(), 11);
-    std::vector<std::string> line(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) line[i] = triminput(raw[i]);
+    std::string text;
+    if (!ReadWholeFile(file_name, text))
+        RunStatus::ErrorTermination("Cannot open input file [ %s ].", file_name.c_str());
+    LineReader reader(text);
+    std::vector<std::string> raw(11), line(11);
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        raw[i] = reader.Next();
+        line[i] = triminput(raw[i]);
+    }
 
     // Reports line i (from 0) with its sentence; the sentence's %s, if any, is the trimmed line.
     auto fail = [&](std::size_t i, const char* sentence) {

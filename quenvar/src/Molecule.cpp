@@ -2,8 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include <boost/spirit/include/classic_core.hpp>
 #include <lbfgs.h>
@@ -31,31 +29,7 @@ std::map<std::string, int> BuildSymbol2ZCharges() {
     return table;
 }
 
-// The whole file text, handed out line by line; past its end every line reads as empty.
-class LineReader {
-public:
-    explicit LineReader(const std::string& text) : text(text), pos(0) {}
-    std::string Next() {
-        if (pos >= text.size()) return std::string();
-        const std::size_t end = text.find('\n', pos);
-        const std::size_t stop = (end == std::string::npos) ? text.size() : end;
-        std::string line = text.substr(pos, stop - pos);
-        pos = (end == std::string::npos) ? text.size() : end + 1;
-        return line;
-    }
-
-private:
-    const std::string& text;
-    std::size_t pos;
-};
-
 namespace sp = boost::spirit::classic;
-
-// True when the parser takes the whole line (a NUL byte inside the line does not end it).
-template <typename Parser>
-bool FullMatch(const std::string& line, const Parser& parser) {
-    return sp::parse(line.data(), line.data() + line.size(), parser).full;
-}
 
 bool ParseCountLine(const std::string& line, int& count) {
     return FullMatch(line, *sp::blank_p >> sp::int_p[sp::assign_a(count)] >> *sp::blank_p);
@@ -90,12 +64,8 @@ const std::map<std::string, int> Symbol2ZCharges = BuildSymbol2ZCharges();
 Molecule::Molecule() : num_atoms(0), total_q(0.0) {}
 
 Molecule::Molecule(const std::string& fileName) : num_atoms(0), total_q(0.0) {
-    std::ifstream file(fileName.c_str());
-    if (!file.is_open()) RunStatus::ErrorTermination("Cannot open file [ %s ].", fileName.c_str());
-    std::stringstream buffer;
-    buffer << file.rdbuf();
-    file.close();
-    const std::string text = buffer.str();
+    std::string text;
+    if (!ReadWholeFile(fileName, text)) RunStatus::ErrorTermination("Cannot open file [ %s ].", fileName.c_str());
     LineReader reader(text);
 
     std::string line = reader.Next();

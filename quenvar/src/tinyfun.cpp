@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <mutex>
 
 namespace quenvar {
@@ -68,6 +70,24 @@ std::string replaceall(const std::string& text, const std::string& from, const s
     for (std::size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from))
         s.replace(pos, from.size(), to);
     return s;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text) {
+    std::ifstream file(path.c_str(), std::ios::in | std::ios::binary);
+    if (!file.is_open()) return false;
+    std::ostringstream buffer;
+    buffer << file.rdbuf();
+    text = buffer.str();
+    return true;
+}
+
+std::string LineReader::Next() {
+    if (pos >= text.size()) return std::string();
+    const std::size_t end = text.find('\n', pos);
+    const std::size_t stop = (end == std::string::npos) ? text.size() : end;
+    std::string line = text.substr(pos, stop - pos);
+    pos = (end == std::string::npos) ? text.size() : end + 1;
+    return line;
 }
 
 bool makedir(const std::string& path) { return mkdir(path.c_str(), 0775) == 0; }

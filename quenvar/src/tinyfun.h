@@ -2,6 +2,7 @@
 #ifndef QUENVAR_TINYFUN_H
 #define QUENVAR_TINYFUN_H
 
+#include <boost/spirit/include/classic_core.hpp>
 #include <string>
 
 namespace quenvar {
@@ -18,6 +19,27 @@ std::string triminput(const std::string& line);
 std::string ToLowerCase(const std::string& text);
 std::string ToUpperCase(const std::string& text);
 std::string replaceall(const std::string& text, const std::string& from, const std::string& to);
+// Reads the whole file into `text`; false when it cannot be opened.
+bool ReadWholeFile(const std::string& path, std::string& text);
+
+// The whole text of a file, handed out line by line without the line feeds; past its end every
+// line reads as empty.
+class LineReader {
+public:
+    explicit LineReader(const std::string& text) : text(text), pos(0) {}
+    std::string Next();
+
+private:
+    const std::string& text;
+    std::size_t pos;
+};
+
+// True when the parser takes the whole line (a NUL byte inside the line does not end it).
+template <typename Parser>
+bool FullMatch(const std::string& line, const Parser& parser) {
+    return boost::spirit::classic::parse(line.data(), line.data() + line.size(), parser).full;
+}
+
 // Creates one directory (mode 0775); true only when it did not exist before.
 bool makedir(const std::string& path);
 
