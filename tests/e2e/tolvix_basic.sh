@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# End-to-end checks of tolvix: usage, golden output files of two small molecules, the command
+# line rules, error messages with their exit status, and (when the tools are installed) that
+# Open Babel and ParmEd read what tolvix writes.
+# Usage: tolvix_basic.sh BUILD_DIR TESTS_SRC_DIR WORK_DIR
+set -u
+build=$(cd "$1" && pwd)
+tests=$(cd "$2" && pwd)
+work=$3
+tolvix=$build/tolvix
+data=$tests/data/tolvix
+expected=$data/expected
+failures=0
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# run DIR ARGS...: runs tolvix in DIR; leaves its output in $out and its exit status in $rc.
+run() {
+    local dir=$1; shift
+    out=$(cd "$dir" && "$tolvix" "$@"); rc=$?
+}
+
+# expect_error TEXT SOURCE: the whole output is the fatal message TEXT raised in SOURCE, status 1.
+expect_error() {
+    local text=$1 source=$2
+    [ "$rc" -eq 1 ] || fail "status $rc instead of 1 for: $text"
+    case "$out" in
+        "Error occurs: $text (in $source at line "*", "*")") ;;
+        *) fail "expected message \"$text\", got: $out" ;;
+    esac
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+
+# ---- usage ----
+run "$work"
+[ "$rc" -eq 0 ] || fail "usage exits with $rc"
+[ "$out" = $'tolvix xyz_filename [-q]\n  -q: skip cycle searching' ] || fail "usage text: $out"
+[ -z "$(ls -A "$work")" ] || fail "usage touched files"
+
+# ---- golden outputs ----
+suffixes=(.gjf -bonding.xyz -rigid.xyz -cycles.txt .psf -sprevin.xyz)
+mkdir "$work/golden"
+cp "$data/water.xyz" "$data/ethene.xyz" "$work/golden/"
+run "$work/golden" water.xyz
+[ "$rc" -eq 0 ] || fail "water run exits with $rc"
+diff <(printf '%s\n' "$out") "$expected/water.out" >/dev/null || fail "water report differs from water.out"
+run "$work/golden" ethene.xyz -q    # CR-LF input, ring search skipped
+[ "$rc" -eq 0 ] || fail "ethene run exits with $rc"
+for name in water ethene; do
+    for suffix in "${suffixes[@]}"; do
+        cmp -s "$work/golden/$name$suffix" "$expected/$name$suffix" || fail "$name$suffix differs from the golden file"
+    done
+done
+
+# ---- command lines: arguments -> output name stem and whether ring search runs ----
+# Each row: input path|arguments after it|stem|skip ("yes" when ring search is skipped)
+row=0
+while IFS='|' read -r input extra stem skip; do
+    dir=$work/cli/$((++row))
+    mkdir -p "$dir/$(dirname "$input")"
+    cp "$data/water.xyz" "$dir/$input"
+    read -r -a args <<< "$extra"
+    run "$dir" "$input" "${args[@]}"
+    label="tolvix $input $extra"
+    [ "$rc" -eq 0 ] || fail "$label exits with $rc"
+    grep -qxF "Exporting results to \"$stem\" + " <<< "$out" || fail "$label: stem is not \"$stem\""
+    for suffix in "${suffixes[@]}"; do
+        [ -f "$dir/$stem$suffix" ] || fail "$label did not write $stem$suffix"
+    done
+    if [ "$skip" = yes ]; then
+        grep -qF '...  (skip cycle searching) done.' <<< "$out" || fail "$label: no skip note"
+        grep -qxF ' (cycle searching skipped)' <<< "$out" || fail "$label: no skipped line"
+    else
+        grep -qF 'skip' <<< "$out" && fail "$label: ring search was skipped"
+    fi
+done <<'TABLE'
+mol.xyz|-q|mol|yes
+mol.xyz||mol|no
+mol.xyz|-Q|mol|no
+mol.xyz|--q|mol|no
+mol.xyz|-q extra|mol|no
+mol.xyz|extra|mol|no
+data/mol.xyz|-q|data/mol|yes
+run.1/mol||run.1/mol|no
+./mol||./mol|no
+x.y.z||x.y|no
+.hidden||.hidden|no
+TABLE
+# Runs in sibling directories whose names hold a dot keep their outputs apart.
+mkdir -p "$work/siblings/run.1" "$work/siblings/run.2"
+cp "$data/water.xyz" "$work/siblings/run.1/mol"
+cp "$data/ethene.xyz" "$work/siblings/run.2/mol"
+run "$work/siblings" run.1/mol
+run "$work/siblings" run.2/mol
+cmp -s "$work/siblings/run.1/mol.gjf" "$expected/water.gjf" && cmp -s "$work/siblings/run.2/mol.gjf" "$expected/ethene.gjf" \
+    && [ ! -e "$work/siblings/run.gjf" ] || fail "runs in run.1/ and run.2/ mixed their outputs"
+
+# ---- errors in the input ----
+mkdir "$work/bad"
+run "$work/bad" missing.xyz
+expect_error 'Cannot open XYZ file "missing.xyz".' src/Molecule
+printf 'three\nt\n' > "$work/bad/count.xyz"
+run "$work/bad" count.xyz
+expect_error 'Incorrect XYZ format in "count.xyz" at "three": A positive integer is needed.' src/Molecule
+printf '2\nt\nO 0 0 0\n' > "$work/bad/short.xyz"
+run "$work/bad" short.xyz
+expect_error 'Incorrect XYZ format in "short.xyz": 2 lines are expected but only 1 lines are read.' src/Molecule
+printf '1\nt\nO 0 0\n' > "$work/bad/words.xyz"
+run "$work/bad" words.xyz
+expect_error 'Incorrect XYZ format in "words.xyz" at "O 0 0": 4 words are expected.' src/Molecule
+printf '1\nt\nO 0 0 zero\n' > "$work/bad/number.xyz"
+run "$work/bad" number.xyz
+expect_error 'Incorrect XYZ format in "number.xyz" at "O 0 0 zero": 3 real numbers are expected.' src/Molecule
+printf '1\nt\nCL 0 0 0\n' > "$work/bad/element.xyz"
+run "$work/bad" element.xyz
+expect_error "Unknown element: \"CL\". Please provide standard element symbol, for example, \"Co\" (cobalt) cannot be written as \"co\" or \"CO'." src/Molecule
+[ "$(ls "$work/bad" | grep -vc '\.xyz$')" -eq 0 ] || fail "a failed read wrote output files"
+
+# ---- errors while writing ----
+mkdir "$work/full"
+cp "$data/water.xyz" "$work/full/mol.xyz"
+ln -s /dev/full "$work/full/mol-rigid.xyz"      # a disk that is full
+run "$work/full" mol.xyz
+[ "$rc" -eq 1 ] || fail "full disk exits with $rc"
+grep -qE '^Error occurs: Cannot write "mol-rigid.xyz": No space left on device. \(in src/Topology at line [0-9]+, .*\)$' <<< "$out" \
+    || fail "full disk message: $(tail -n 1 <<< "$out")"
+[ -s "$work/full/mol-bonding.xyz" ] && [ ! -e "$work/full/mol-cycles.txt" ] || fail "files around the failed one"
+grep -qF 'Total charge' <<< "$out" && fail "report went on after a failed write"
+mkdir "$work/unopenable"
+cp "$data/water.xyz" "$work/unopenable/mol.xyz"
+mkdir "$work/unopenable/mol.gjf"
+run "$work/unopenable" mol.xyz
+[ "$rc" -eq 1 ] || fail "unopenable output exits with $rc"
+grep -qE '^Error occurs: Cannot open "mol.gjf" to export GJF file. \(in src/Topology at line [0-9]+, .*\)$' <<< "$out" \
+    || fail "unopenable output message: $(tail -n 1 <<< "$out")"
+[ ! -e "$work/unopenable/mol-bonding.xyz" ] || fail "later files written after a failed open"
+
+# ---- a molecule too large for memory (not under the address sanitizer, which needs the space) ----
+if ! ldd "$tolvix" | grep -q libasan; then
+    mkdir "$work/huge"
+    awk 'BEGIN { n = 100000; print n; print "a line of carbon atoms"; for (i = 0; i < n; i++) printf "C %d 0 0\n", 2 * i }' \
+        > "$work/huge/huge.xyz"
+    out=$(cd "$work/huge" && ulimit -v 2000000 && "$tolvix" huge.xyz); rc=$?
+    [ "$rc" -eq 1 ] || fail "huge molecule exits with $rc"
+    grep -qF 'Error occurs: Not enough memory for the bond-order matrix of 100000 atoms.' <<< "$out" \
+        || fail "huge molecule message: $(tail -c 300 <<< "$out")"
+fi
+
+# ---- the bundled example: acetic acid ----
+mkdir "$work/example"
+cp "$tests/../examples/molecule.xyz" "$work/example/"
+run "$work/example" molecule.xyz
+[ "$rc" -eq 0 ] || fail "example exits with $rc"
+for count in '       7 !NBOND: bonds' '      10 !NTHETA: angles' '       8 !NPHI: dihedrals'; do
+    grep -qxF "$count" "$work/example/molecule.psf" || fail "example PSF lacks \"$count\""
+done
+grep -qx '2 3 2.0 4 1.0 ' "$work/example/molecule.gjf" || fail "example carboxyl bonds"
+
+# ---- other programs read the files (checked where the tools are installed) ----
+if command -v obabel >/dev/null; then
+    read_back=$(obabel -ixyz "$work/golden/ethene-bonding.xyz" -oxyz 2>/dev/null | tail -n +3 \
+        | awk '{ printf "%s %.4f %.4f %.4f\n", $1, $2, $3, $4 }')
+    given=$(tail -n +3 "$data/ethene.xyz" | tr -d '\r' | awk '{ printf "%s %.4f %.4f %.4f\n", $1, $2, $3, $4 }')
+    [ "$read_back" = "$given" ] || fail "Open Babel reads other atoms from ethene-bonding.xyz: $read_back"
+else
+    echo "note: obabel not installed, Open Babel check skipped"
+fi
+if /usr/bin/python3 -c 'import parmed' 2>/dev/null; then
+    counts=$(/usr/bin/python3 -c '
+import sys, parmed
+s = parmed.load_file(sys.argv[1])
+print(len(s.atoms), len(s.bonds), len(s.angles), len(s.dihedrals))' "$work/golden/ethene.psf" 2>&1)
+    [ "$counts" = "6 5 6 4" ] || fail "ParmEd reads ethene.psf as: $counts"
+else
+    echo "note: ParmEd not installed, PSF check skipped"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all tolvix end-to-end checks passed"

@@ -1,0 +1,319 @@
+#include "Topology.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "FatalError.h"
+#include "Parser.h"
+
+namespace miravel {
+
+namespace {
+
+const char* const Source = "src/Topology";
+
+// Closes the file; returns 0 when everything written reached it, else an error number.
+int CloseFile(std::FILE* file) {
+    errno = 0;
+    int error = 0;
+    if (std::ferror(file) != 0 || std::fflush(file) != 0) error = errno != 0 ? errno : EIO;
+    if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    return error;
+}
+
+// Writes count items with writeItem, perLine to a line, then the empty line closing the section.
+template <typename WriteItem>
+void WriteWrapped(std::FILE* file, std::size_t count, std::size_t perLine, WriteItem writeItem) {
+    for (std::size_t i = 0; i < count; ++i) {
+        writeItem(i);
+        if ((i + 1) % perLine == 0 || i + 1 == count) std::fputc('\n', file);
+    }
+    std::fputc('\n', file);
+}
+
+}  // namespace
+
+std::string Topology::NameStem(const std::string& path) {
+    const std::string::size_type slash = path.rfind('/');
+    const std::string::size_type start = slash == std::string::npos ? 0 : slash + 1;
+    const std::string::size_type dot = path.rfind('.');
+    if (dot == std::string::npos || dot <= start) return path;
+    return path.substr(0, dot);
+}
+
+void Topology::Build(const Molecule& source, bool searchCycles) {
+    Initialize(source);
+    IdentifyAtoms();
+    BuildBondingMatrix();
+    if (searchCycles) {
+        BuildCycles();
+    } else {
+        std::printf(" (skip cycle searching) ");
+    }
+    BuildBonds();
+    BuildAngles();
+    BuildDihedrals();
+    impropers.clear();
+    IdentifyTypes();
+    AssignParams();
+}
+
+void Topology::Initialize(const Molecule& source) {
+    molecule = source;
+    numAtoms = molecule.GetNumAtoms();
+}
+
+void Topology::IdentifyAtoms() {
+    // The residue name comes from the file name alone, so that directories do not leak into it.
+    const std::string stem = NameStem(molecule.GetFilename());
+    const std::string::size_type slash = stem.rfind('/');
+    const std::string name = slash == std::string::npos ? stem : stem.substr(slash + 1);
+    const std::string residueName = Parser::ToUpperCase(name).substr(0, 4);
+
+    const std::vector<std::string>& symbols = molecule.GetSymbols();
+    const std::vector<PeriodicTable::ElementInformation>& elements = molecule.GetElementInformation();
+    atoms.clear();
+    for (int i = 0; i < numAtoms; ++i) {
+        Atom atom;
+        atom.segmentName = "U";
+        atom.residueId = 1;
+        atom.residueName = residueName;
+        atom.atomName = symbols[i];
+        atom.atomType = UnknownType;
+        atom.mass = elements[i].weight;
+        atom.atomicNumber = elements[i].atomicNumber;
+        atoms.push_back(atom);
+    }
+}
+
+void Topology::BuildBondingMatrix() {
+    const std::size_t n = static_cast<std::size_t>(numAtoms);
+    if (n != 0 && n > bondingMatrix.max_size() / n) {
+        MIRAVEL_FATAL(Source, "%d atoms are too many: their bond-order matrix cannot be addressed.", numAtoms);
+    }
+    try {
+        bondingMatrix.assign(n * n, NoBond);
+    } catch (const std::bad_alloc&) {
+        MIRAVEL_FATAL(Source, "Not enough memory for the bond-order matrix of %d atoms.", numAtoms);
+    }
+    const std::vector<pravex::Vec3D>& r = molecule.GetCRTcoordsAngstrom();
+    const std::vector<PeriodicTable::ElementInformation>& e = molecule.GetElementInformation();
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = i + 1; j < n; ++j) {
+            const double d = r[i].norm(r[j]);
+            double order = NoBond;
+            if (d < (e[i].covalentRadiusIII + e[j].covalentRadiusIII) * ScalingFactorT) {
+                order = TripleBond;
+            } else if (d < (e[i].covalentRadiusII + e[j].covalentRadiusII) * ScalingFactorD) {
+                order = DoubleBond;
+            } else if (d < (e[i].covalentRadiusI + e[j].covalentRadiusI) * ScalingFactorS) {
+                order = SingleBond;
+            }
+            bondingMatrix[i * n + j] = order;
+            bondingMatrix[j * n + i] = order;
+        }
+    }
+}
+
+void Topology::BuildBonds() {
+    bonds.clear();
+    for (int i = 0; i < numAtoms; ++i) {
+        for (int j = i + 1; j < numAtoms; ++j) {
+            if (Bonded(i, j)) bonds.emplace_back(i, j);
+        }
+    }
+}
+
+void Topology::BuildAngles() {
+    angles.clear();
+    for (int i = 0; i < numAtoms; ++i) {
+        for (int j = 0; j < numAtoms; ++j) {
+            if (!Bonded(i, j)) continue;
+            for (int k = j + 1; k < numAtoms; ++k) {
+                if (Bonded(i, k)) angles.emplace_back(j, i, k);
+            }
+        }
+    }
+}
+
+void Topology::BuildDihedrals() {
+    dihedrals.clear();
+    for (const std::tuple<int, int>& bond : bonds) {
+        const int a = std::get<0>(bond);
+        const int b = std::get<1>(bond);
+        for (int x = 0; x < numAtoms; ++x) {
+            if (x == b || !Bonded(x, a)) continue;
+            for (int k = 0; k < numAtoms; ++k) {
+                if (k != a && k != x && Bonded(k, b)) dihedrals.emplace_back(x, a, b, k);
+            }
+        }
+    }
+}
+
+void Topology::BuildImpropers() { impropers.clear(); }
+
+// ---- Stages filled in by the ring finder, the atom typer and the parameter table ----
+
+void Topology::BuildCycles() { cycles.clear(); }
+
+// Every atom keeps UnknownType until the typer is built in.
+void Topology::IdentifyTypes() {}
+
+// Untyped atoms keep their default charge and Lennard-Jones values.
+void Topology::AssignParams() { totalCharge = 0.0; }
+
+void Topology::ExportNaiveParams(const std::string&) const {}
+
+// ---- Output files ----
+
+void Topology::Export(const std::string& baseName) const {
+    ExportGJF(baseName + ".gjf");
+    ExportBondingXYZ(baseName + "-bonding.xyz");
+    ExportRigidXYZ(baseName + "-rigid.xyz");
+    ExportCycles(baseName + "-cycles.txt");
+    ExportPSF(baseName + ".psf");
+    ExportNaiveParams(baseName + "-naive.prm");
+    ExportSprevin(baseName + "-sprevin.xyz");
+}
+
+void Topology::WriteAtomLines(std::FILE* file) const {
+    const std::vector<std::string>& symbols = molecule.GetSymbols();
+    const std::vector<pravex::Vec3D>& r = molecule.GetCRTcoordsAngstrom();
+    for (int i = 0; i < numAtoms; ++i) {
+        std::fprintf(file, "%4s %15.8f %15.8f %15.8f\n", symbols[i].c_str(), r[i].x, r[i].y, r[i].z);
+    }
+}
+
+// The connectivity section of Gaussian input: each bond once, on its lower-numbered atom's line.
+void Topology::WriteConnectivity(std::FILE* file) const {
+    const std::size_t n = static_cast<std::size_t>(numAtoms);
+    std::fputc('\n', file);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::fprintf(file, "%zu ", i + 1);
+        for (std::size_t j = i + 1; j < n; ++j) {
+            if (Bonded(i, j)) std::fprintf(file, "%zu %.1f ", j + 1, bondingMatrix[i * n + j]);
+        }
+        std::fputc('\n', file);
+    }
+}
+
+void Topology::ExportGJF(const std::string& fileName) const {
+    std::FILE* file = std::fopen(fileName.c_str(), "w");
+    if (file == nullptr) MIRAVEL_FATAL(Source, "Cannot open \"%s\" to export GJF file.", fileName.c_str());
+    std::fprintf(file, "#N Geom(Connectivity)\n\nGenerated by Moltaric\n\n0 1\n");
+    WriteAtomLines(file);
+    WriteConnectivity(file);
+    if (const int error = CloseFile(file)) {
+        MIRAVEL_FATAL(Source, "Cannot write \"%s\": %s.", fileName.c_str(), std::strerror(error));
+    }
+}
+
+void Topology::ExportBondingXYZ(const std::string& fileName) const {
+    std::FILE* file = std::fopen(fileName.c_str(), "w");
+    if (file == nullptr) MIRAVEL_FATAL(Source, "Cannot open \"%s\" to export XYZ file.", fileName.c_str());
+    std::fprintf(file, "%d\nGenerated by Moltaric\n", numAtoms);
+    WriteAtomLines(file);
+    WriteConnectivity(file);
+    if (const int error = CloseFile(file)) {
+        MIRAVEL_FATAL(Source, "Cannot write \"%s\": %s.", fileName.c_str(), std::strerror(error));
+    }
+}
+
+void Topology::ExportRigidXYZ(const std::string& fileName) const {
+    std::FILE* file = std::fopen(fileName.c_str(), "w");
+    if (file == nullptr) MIRAVEL_FATAL(Source, "Cannot open \"%s\" to export XYZ file.", fileName.c_str());
+    std::fprintf(file, "%d\nGenerated by Moltaric\n", numAtoms);
+    WriteAtomLines(file);
+    std::fprintf(file, "par_all36_prot   q   epsilon (kJ/mol) sigma (AA)\n");
+    for (const Atom& atom : atoms) {
+        std::fprintf(file, "%8.4f %8.4f %8.4f # %s\n", atom.charge, atom.epsilon, atom.sigma, atom.atomType.c_str());
+    }
+    if (const int error = CloseFile(file)) {
+        MIRAVEL_FATAL(Source, "Cannot write \"%s\": %s.", fileName.c_str(), std::strerror(error));
+    }
+}
+
+void Topology::ExportCycles(const std::string& fileName) const {
+    std::FILE* file = std::fopen(fileName.c_str(), "w");
+    if (file == nullptr) MIRAVEL_FATAL(Source, "Cannot open \"%s\" to export cycles.", fileName.c_str());
+    for (const std::vector<int>& ring : cycles) {
+        for (const int atom : ring) std::fprintf(file, "%d ", atom + 1);
+        std::fputc('\n', file);
+    }
+    if (const int error = CloseFile(file)) {
+        MIRAVEL_FATAL(Source, "Cannot write \"%s\": %s.", fileName.c_str(), std::strerror(error));
+    }
+}
+
+void Topology::ExportPSF(const std::string& fileName) const {
+    std::FILE* file = std::fopen(fileName.c_str(), "w");
+    if (file == nullptr) MIRAVEL_FATAL(Source, "Cannot open \"%s\" to export PSF file.", fileName.c_str());
+    std::fprintf(file, "PSF EXT\n\n       1 !NTITLE\n REMARKS Generated by Moltaric\n\n");
+    std::fprintf(file, "%8d !NATOM\n", numAtoms);
+    for (int i = 0; i < numAtoms; ++i) {
+        const Atom& a = atoms[i];
+        std::fprintf(file, "  %8d %-2s       %-4d     %-8s %-4s     %-6s %10.6f %13.4f           0\n", i + 1,
+                     a.segmentName.c_str(), a.residueId, a.residueName.c_str(), a.atomName.c_str(),
+                     a.atomType.c_str(), a.charge, a.mass);
+    }
+    std::fputc('\n', file);
+
+    std::fprintf(file, "%8zu !NBOND: bonds\n", bonds.size());
+    WriteWrapped(file, bonds.size(), 4, [&](std::size_t n) {
+        std::fprintf(file, "%10d%10d", std::get<0>(bonds[n]) + 1, std::get<1>(bonds[n]) + 1);
+    });
+    std::fprintf(file, "%8zu !NTHETA: angles\n", angles.size());
+    WriteWrapped(file, angles.size(), 3, [&](std::size_t n) {
+        const std::tuple<int, int, int>& t = angles[n];
+        std::fprintf(file, "%10d%10d%10d", std::get<0>(t) + 1, std::get<1>(t) + 1, std::get<2>(t) + 1);
+    });
+    const auto writeQuadruples = [&](const std::vector<std::tuple<int, int, int, int>>& list) {
+        WriteWrapped(file, list.size(), 2, [&](std::size_t n) {
+            const std::tuple<int, int, int, int>& t = list[n];
+            std::fprintf(file, "%10d%10d%10d%10d", std::get<0>(t) + 1, std::get<1>(t) + 1, std::get<2>(t) + 1,
+                         std::get<3>(t) + 1);
+        });
+    };
+    std::fprintf(file, "%8zu !NPHI: dihedrals\n", dihedrals.size());
+    writeQuadruples(dihedrals);
+    std::fprintf(file, "%8zu !NIMPHI: impropers\n", impropers.size());
+    writeQuadruples(impropers);
+
+    std::fprintf(file, "       0 !NDON: donors\n\n\n");
+    std::fprintf(file, "       0 !NACC: acceptors\n\n\n");
+    std::fprintf(file, "       0 !NNB\n\n");
+    WriteWrapped(file, static_cast<std::size_t>(numAtoms), 8, [&](std::size_t) { std::fprintf(file, "%8d", 0); });
+    std::fputc('\n', file);
+    std::fprintf(file, "       1       0 !NGRP\n       0       0       0\n\n");
+    if (const int error = CloseFile(file)) {
+        MIRAVEL_FATAL(Source, "Cannot write \"%s\": %s.", fileName.c_str(), std::strerror(error));
+    }
+}
+
+void Topology::ExportSprevin(const std::string& fileName) const {
+    std::FILE* file = std::fopen(fileName.c_str(), "w");
+    if (file == nullptr) MIRAVEL_FATAL(Source, "Cannot open \"%s\" to export XYZ file.", fileName.c_str());
+    std::fprintf(file, "%d\nGenerated by Moltaric\n", numAtoms);
+    WriteAtomLines(file);
+    WriteConnectivity(file);
+    std::fprintf(file, "\n<< Add Reactive Sites by User >>\n\n");
+    for (const Atom& atom : atoms) std::fprintf(file, "%-8s %10.4f\n", atom.atomType.c_str(), atom.charge);
+    if (const int error = CloseFile(file)) {
+        MIRAVEL_FATAL(Source, "Cannot write \"%s\": %s.", fileName.c_str(), std::strerror(error));
+    }
+}
+
+void Topology::ExportDL(const std::string& fileName) const {
+    std::FILE* file = std::fopen(fileName.c_str(), "w");
+    if (file == nullptr) MIRAVEL_FATAL(Source, "Cannot open \"%s\" to export cycles.", fileName.c_str());
+    for (const Atom& atom : atoms) std::fprintf(file, "%d ", atom.atomicNumber);
+    std::fputc('\n', file);
+    for (const std::tuple<int, int>& bond : bonds) std::fprintf(file, "%d %d ", std::get<0>(bond), std::get<1>(bond));
+    std::fputc('\n', file);
+    if (const int error = CloseFile(file)) {
+        MIRAVEL_FATAL(Source, "Cannot write \"%s\": %s.", fileName.c_str(), std::strerror(error));
+    }
+}
+
+}  // namespace miravel

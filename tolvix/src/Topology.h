@@ -1,0 +1,101 @@
+// The topology of one molecule: atom records, bond orders, bonds, angles, dihedrals and rings,
+// and the writers of the output files.
+#ifndef MIRAVEL_TOPOLOGY_H
+#define MIRAVEL_TOPOLOGY_H
+
+#include <cstdio>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "Molecule.h"
+
+namespace miravel {
+
+class Topology {
+public:
+    struct Atom {
+        std::string segmentName;
+        int residueId = 1;
+        std::string residueName;
+        std::string atomName;
+        std::string atomType;
+        double mass = 0.0;     // atomic mass units
+        int atomicNumber = 0;
+        double charge = 0.0;   // elementary charges
+        double epsilon = 0.2;  // kJ/mol, positive
+        double sigma = 3.8;    // Angstrom
+    };
+
+    static constexpr double TripleBond = 3.0;
+    static constexpr double DoubleBond = 2.0;
+    static constexpr double SingleBond = 1.0;
+    static constexpr double NoBond = 0.0;
+    static constexpr double ScalingFactorT = 1.04;
+    static constexpr double ScalingFactorD = 1.04;
+    static constexpr double ScalingFactorS = 1.1;
+    // The type name of an atom without a CGenFF type.
+    static constexpr const char* UnknownType = "X";
+
+    // The name stem of the output files for an input path: the path without the extension of
+    // its last component. A "." that starts the component (a hidden file) or stands in a
+    // directory name is no extension: "data/run.1/mol" stays whole, "./mol.xyz" gives "./mol".
+    static std::string NameStem(const std::string& path);
+
+    // The whole pipeline: atoms, bond orders, rings (unless searchCycles is false), bonds,
+    // angles, dihedrals, types and charges.
+    void Build(const Molecule& source, bool searchCycles);
+    void Initialize(const Molecule& source);
+    void IdentifyAtoms();
+    void BuildBondingMatrix();
+    void BuildCycles();
+    void BuildBonds();
+    void BuildAngles();
+    void BuildDihedrals();
+    void BuildImpropers();
+    void IdentifyTypes();
+    void AssignParams();
+
+    double GetTotalCharge() const { return totalCharge; }
+    int GetNumAtoms() const { return numAtoms; }
+    const std::vector<Atom>& GetAtoms() const { return atoms; }
+    // Bond order of atoms i and j at i * N + j.
+    const std::vector<double>& GetBondingMatrix() const { return bondingMatrix; }
+    const std::vector<std::tuple<int, int>>& GetBonds() const { return bonds; }
+    const std::vector<std::tuple<int, int, int>>& GetAngles() const { return angles; }
+    const std::vector<std::tuple<int, int, int, int>>& GetDihedrals() const { return dihedrals; }
+    const std::vector<std::tuple<int, int, int, int>>& GetImpropers() const { return impropers; }
+    const std::vector<std::vector<int>>& GetCycles() const { return cycles; }
+
+    // Writes the seven output files named baseName + suffix, one after the other.
+    void Export(const std::string& baseName) const;
+    void ExportGJF(const std::string& fileName) const;
+    void ExportBondingXYZ(const std::string& fileName) const;
+    void ExportRigidXYZ(const std::string& fileName) const;
+    void ExportCycles(const std::string& fileName) const;
+    void ExportPSF(const std::string& fileName) const;
+    void ExportNaiveParams(const std::string& fileName) const;
+    void ExportSprevin(const std::string& fileName) const;
+    // The molecular graph: atomic numbers, then bonded pairs with 0-based indices.
+    void ExportDL(const std::string& fileName) const;
+
+private:
+    bool Bonded(std::size_t i, std::size_t j) const { return bondingMatrix[i * numAtoms + j] > NoBond; }
+    void WriteAtomLines(std::FILE* file) const;
+    void WriteConnectivity(std::FILE* file) const;
+
+    Molecule molecule;
+    int numAtoms = 0;
+    std::vector<Atom> atoms;
+    std::vector<double> bondingMatrix;  // N x N, row-major, symmetric, zero diagonal
+    std::vector<std::tuple<int, int>> bonds;                  // (i, j), i < j
+    std::vector<std::tuple<int, int, int>> angles;            // (j, centre, k), j < k
+    std::vector<std::tuple<int, int, int, int>> dihedrals;    // (x, a, b, k) about a < b
+    std::vector<std::tuple<int, int, int, int>> impropers;    // never generated
+    std::vector<std::vector<int>> cycles;
+    double totalCharge = 0.0;
+};
+
+}  // namespace miravel
+
+#endif
