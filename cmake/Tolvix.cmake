@@ -34,6 +34,8 @@ if(TOLVIX_SOURCES)
   target_link_libraries(tolvix_core PUBLIC pravex_common Boost::boost Eigen3::Eigen m)
   if(EXISTS ${CMAKE_SOURCE_DIR}/tolvix/src/main.cpp)
     add_executable(tolvix tolvix/src/main.cpp)
-    target_link_libraries(tolvix PRIVATE tolvix_core)
+    # The whole library, so that the static objects of sources main never calls (the seeded
+    # random generator) are set up at program load all the same.
+    target_link_libraries(tolvix PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,tolvix_core>")
   endif()
 endif()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,73 @@ TEST(ParserTest, CaseConversionChangesOnlyAsciiLetters) {
     EXPECT_EQ(Parser::ToLowerCase("END"), "end");
     EXPECT_EQ(Parser::ToUpperCase("a-1_\xE9z"), "A-1_\xE9Z");
     EXPECT_EQ(Parser::ToLowerCase("A-1_\xC9Z"), "a-1_\xC9z");
+}
+
+using Table = std::map<std::string, std::vector<std::string>>;
+
+struct AnalyzeCase {
+    std::string text;
+    bool ok;
+    Table keywords;
+    Table blocks;
+    std::string error;
+};
+
+TEST(ParserTest, AnalyzeTable) {
+    const std::vector<AnalyzeCase> cases = {
+        {"", true, {}, {}, ""},
+        {"Title My Molecule\nCoords\nC 0.0 0.0 0.0\n  H 1.0 0.0 0.0\nEND\nCharge 0\n", true,
+         {{"title", {"My", "Molecule"}}, {"charge", {"0"}}},
+         {{"coords", {"C 0.0 0.0 0.0", "  H 1.0 0.0 0.0"}}}, ""},
+        // The first occurrence of a keyword wins, whatever the case of the later one.
+        {"A 1\na 2", true, {{"a", {"1"}}}, {}, ""},
+        // A block name used again continues the earlier block.
+        {"B\nx\nend\nb\ny\nend", true, {}, {{"b", {"x", "y"}}}, ""},
+        {"b\nx", false, {}, {{"b", {"x"}}}, "The block \"b\" does not end with \"end\"."},
+        {"k v\nGeo\n", false, {{"k", {"v"}}}, {{"geo", {}}},
+         "The block \"geo\" does not end with \"end\"."},
+        // Only the bare word closes a block; anything else around it is block content.
+        {"g\n end\nend \nend!\nend\r\nEnd\nh\nEND\n", true, {},
+         {{"g", {" end", "end ", "end!", "end\r"}}, {"h", {}}}, ""},
+        // CR-LF text closes none of its blocks.
+        {"g\r\nx\r\nend\r\n", false, {}, {{"g", {"x\r", "end\r"}}},
+         "The block \"g\" does not end with \"end\"."},
+        // Empty, comment and one-word lines and keyword lines inside a block are its content.
+        {"g\n\n# note\nword\nk v\nend", true, {}, {{"g", {"", "# note", "word", "k v"}}}, ""},
+        {"  Geometry  \nend", true, {}, {{"geometry", {}}}, ""},
+        // Outside a block, "end" is an ordinary name.
+        {"end\nx\nend", true, {}, {{"end", {"x"}}}, ""},
+        {"scale 2\nscale\n1.5\nend", true, {{"scale", {"2"}}}, {{"scale", {"1.5"}}}, ""},
+        // Lines without words outside a block open nothing.
+        {"\n \t\r\nk v\n\n", true, {{"k", {"v"}}}, {}, ""},
+        // Values keep their case and are not converted.
+        {"Mode FAST x1\n", true, {{"mode", {"FAST", "x1"}}}, {}, ""},
+    };
+    for (const AnalyzeCase& c : cases) {
+        Parser::Result result;
+        result.keywords["stale"] = {"1"};
+        result.blocks["stale"] = {"1"};
+        std::string error = "stale";
+        EXPECT_EQ(Parser::Analyze(c.text, result, error), c.ok) << c.text;
+        EXPECT_EQ(result.keywords, c.keywords) << c.text;
+        EXPECT_EQ(result.blocks, c.blocks) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+TEST(ParserTest, AnalyzeClosesRegularizedCrLfBlocks) {
+    Parser::Result result;
+    std::string error;
+    EXPECT_TRUE(Parser::Analyze(Parser::Regularize('#', "g\r\nx\r\nend\r\n"), result, error));
+    EXPECT_EQ(result.blocks, (Table{{"g", {"x"}}}));
+}
+
+TEST(ParserTest, AnalyzeQuotesALongBlockNameWhole) {
+    const std::string name(5000, 'n');
+    Parser::Result result;
+    std::string error;
+    EXPECT_FALSE(Parser::Analyze("K v\n" + name + "\n", result, error));
+    EXPECT_EQ(error, "The block \"" + name + "\" does not end with \"end\".");
 }
 
 }  // namespace

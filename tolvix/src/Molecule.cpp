@@ -48,7 +48,43 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
     return !failed;
 }
 
+// Columns first .. first + width - 1 (counted from 1) of a record, or as many of them as it has.
+std::string Field(const std::string& record, std::string::size_type first, std::string::size_type width) {
+    return first - 1 < record.size() ? record.substr(first - 1, width) : std::string();
+}
+
+// Element columns hold symbols in capitals ("CL", "FE") as often as in their standard form:
+// the first letter becomes upper case and the rest lower case before the lookup.
+std::string NormalizeElement(const std::string& field) {
+    std::string::size_type first = 0;
+    while (first < field.size() && (field[first] == ' ' || field[first] == '\t')) ++first;
+    if (first == field.size()) return field;
+    return field.substr(0, first) + Parser::ToUpperCase(field.substr(first, 1)) +
+           Parser::ToLowerCase(field.substr(first + 1));
+}
+
 }  // namespace
+
+void Molecule::LoadFromPDBFile(const std::string& path) {
+    filename = path;
+    std::string text;
+    if (!ReadWholeFile(path, text)) MIRAVEL_FATAL(Source, "Cannot open PDB file \"%s\".", path.c_str());
+
+    LineReader reader(text);
+    std::vector<std::string> lines;
+    std::string record;
+    while (reader.Next(record)) {
+        if (record.compare(0, 4, "ATOM") != 0 && record.compare(0, 6, "HETATM") != 0) continue;
+        const std::string x = Field(record, 31, 8), y = Field(record, 39, 8), z = Field(record, 47, 8);
+        double value = 0.0;
+        if (!Parser::ParseRealNumber(x, value) || !Parser::ParseRealNumber(y, value) ||
+            !Parser::ParseRealNumber(z, value)) {
+            MIRAVEL_FATAL(Source, "Incorrect PDB format in \"%s\" at \"%s\".", path.c_str(), record.c_str());
+        }
+        lines.push_back(NormalizeElement(Field(record, 77, 2)) + " " + x + " " + y + " " + z);
+    }
+    LoadFromXYZStrings(lines);
+}
 
 void Molecule::LoadFromXYZFile(const std::string& path) {
     filename = path;

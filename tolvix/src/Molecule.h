@@ -14,6 +14,9 @@ class Molecule {
 public:
     // Reads an XYZ file; every malformed input ends the run with a fatal message.
     void LoadFromXYZFile(const std::string& path);
+    // Reads the coordinates (columns 31-54) and element symbols (columns 77-78) of the ATOM and
+    // HETATM records of a PDB file; a malformed coordinate ends the run with a fatal message.
+    void LoadFromPDBFile(const std::string& path);
     // Replaces the atoms by those of the lines, one "symbol x y z" per line.
     void LoadFromXYZStrings(const std::vector<std::string>& lines);
     // Prints the atoms as a table, or only their number when there are more than limit.

@@ -103,4 +103,39 @@ bool Parser::ParseRealVector(const std::vector<std::string>& words, std::vector<
     return true;
 }
 
+bool Parser::Analyze(const std::string& text, Result& result, std::string& error) {
+    result.keywords.clear();
+    result.blocks.clear();
+    error.clear();
+    bool inBlock = false;
+    std::string name;
+    std::vector<std::string> words;
+    std::string::size_type begin = 0;
+    while (begin < text.size()) {
+        const std::string::size_type feed = text.find('\n', begin);
+        const std::string::size_type end = feed == std::string::npos ? text.size() : feed;
+        const std::string line = text.substr(begin, end - begin);
+        begin = end + 1;
+        if (inBlock) {
+            if (ToLowerCase(line) == BlockEndKeyword)
+                inBlock = false;
+            else
+                result.blocks[name].push_back(line);
+            continue;
+        }
+        SplitSentence(line, words);
+        if (words.size() == 1) {
+            name = ToLowerCase(words[0]);
+            result.blocks[name];
+            inBlock = true;
+        } else if (words.size() > 1) {
+            result.keywords.emplace(ToLowerCase(words[0]),
+                                    std::vector<std::string>(words.begin() + 1, words.end()));
+        }
+    }
+    if (inBlock)
+        error = "The block \"" + name + "\" does not end with \"" + BlockEndKeyword + "\".";
+    return !inBlock;
+}
+
 }  // namespace miravel

@@ -3,6 +3,7 @@
 #ifndef MIRAVEL_PARSER_H
 #define MIRAVEL_PARSER_H
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,21 @@ public:
     static bool ParseRealNumber(const std::string& text, double& value);
     // Appends the values of words[1..]; words[0] is the keyword the values belong to.
     static bool ParseRealVector(const std::vector<std::string>& words, std::vector<double>& values);
+
+    // The two tables of a text of keyword lines and named blocks.
+    struct Result {
+        // lower-cased first word of a keyword line -> its later words, as written
+        std::map<std::string, std::vector<std::string>> keywords;
+        // lower-cased block name -> the block's lines, untouched
+        std::map<std::string, std::vector<std::string>> blocks;
+    };
+    // The line, in any case, that closes a block.
+    static constexpr const char* BlockEndKeyword = "end";
+    // Sorts the text into result: a line of two or more words is a keyword entry (the first
+    // occurrence of a keyword wins), a line of one word opens a block that runs to a line equal
+    // to BlockEndKeyword in any case; lines without words outside a block are skipped. False,
+    // with error set and everything gathered kept, when the text ends inside a block.
+    static bool Analyze(const std::string& text, Result& result, std::string& error);
 };
 
 }  // namespace miravel
