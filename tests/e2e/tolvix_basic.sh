@@ -40,7 +40,7 @@ run "$work"
 [ -z "$(ls -A "$work")" ] || fail "usage touched files"
 
 # ---- golden outputs ----
-suffixes=(.gjf -bonding.xyz -rigid.xyz -cycles.txt .psf -sprevin.xyz)
+suffixes=(.gjf -bonding.xyz -rigid.xyz -cycles.txt .psf -naive.prm -sprevin.xyz)
 mkdir "$work/golden"
 cp "$data/water.xyz" "$data/ethene.xyz" "$work/golden/"
 run "$work/golden" water.xyz
@@ -136,6 +136,16 @@ run "$work/unopenable" mol.xyz
 grep -qE '^Error occurs: Cannot open "mol.gjf" to export GJF file. \(in src/Topology at line [0-9]+, .*\)$' <<< "$out" \
     || fail "unopenable output message: $(tail -n 1 <<< "$out")"
 [ ! -e "$work/unopenable/mol-bonding.xyz" ] || fail "later files written after a failed open"
+# The parameter file comes sixth: the PSF before it is complete, "-sprevin.xyz" is not written.
+mkdir "$work/noparams"
+cp "$data/water.xyz" "$work/noparams/"
+mkdir "$work/noparams/water-naive.prm"
+run "$work/noparams" water.xyz
+[ "$rc" -eq 1 ] || fail "unopenable parameter file exits with $rc"
+grep -qE '^Error occurs: Cannot open "water-naive.prm" to export parameter file. \(in src/Topology at line [0-9]+, .*\)$' <<< "$out" \
+    || fail "unopenable parameter file message: $(tail -n 1 <<< "$out")"
+cmp -s "$work/noparams/water.psf" "$expected/water.psf" && [ ! -e "$work/noparams/water-sprevin.xyz" ] \
+    || fail "files around the unopenable parameter file"
 
 # ---- a molecule too large for memory (not under the address sanitizer, which needs the space) ----
 if ! ldd "$tolvix" | grep -q libasan; then
@@ -158,6 +168,18 @@ for count in '       7 !NBOND: bonds' '      10 !NTHETA: angles' '       8 !NPHI
 done
 grep -qx '2 3 2.0 4 1.0 ' "$work/example/molecule.gjf" || fail "example carboxyl bonds"
 
+# ---- the parameter file never holds a non-finite number ----
+# Propyne's C-C#C-H chain is exactly straight, so the dihedrals across it are undefined.
+mkdir "$work/straight"
+cp "$data/ethanol.xyz" "$data/propyne.xyz" "$work/straight/"
+for name in ethanol propyne; do
+    run "$work/straight" "$name.xyz"
+    [ "$rc" -eq 0 ] || fail "$name run exits with $rc"
+    grep -qiE 'nan|inf' "$work/straight/$name-naive.prm" && fail "$name-naive.prm holds a non-finite number"
+done
+grep -qE '^ +[^ ]+ +[^ ]+ +[^ ]+ +[^ ]+ +0\.00000000 +2 +0\.00000000 ! Guess$' "$work/straight/propyne-naive.prm" \
+    || fail "propyne-naive.prm lacks the flat guess across its straight chain"
+
 # ---- other programs read the files (checked where the tools are installed) ----
 if command -v obabel >/dev/null; then
     read_back=$(obabel -ixyz "$work/golden/ethene-bonding.xyz" -oxyz 2>/dev/null | tail -n +3 \
@@ -173,8 +195,37 @@ import sys, parmed
 s = parmed.load_file(sys.argv[1])
 print(len(s.atoms), len(s.bonds), len(s.angles), len(s.dihedrals))' "$work/golden/ethene.psf" 2>&1)
     [ "$counts" = "6 5 6 4" ] || fail "ParmEd reads ethene.psf as: $counts"
+    # The parameter file declares no atom types (its ATOMS section is empty): they come from the
+    # PSF, with its masses, before the parameters are read. Prints the numbers of bonds, angles
+    # and dihedrals, how many of them found no parameter, and the types without Lennard-Jones values.
+    check_params='
+import sys, warnings
+from parmed.charmm import CharmmParameterSet, CharmmPsfFile
+from parmed.topologyobjects import AtomType
+warnings.simplefilter("ignore")
+psf = CharmmPsfFile(sys.argv[1])
+params = CharmmParameterSet()
+for atom in psf.atoms:
+    if atom.type not in params.atom_types_str:
+        params.atom_types_str[atom.type] = AtomType(atom.type, -1, atom.mass)
+params.read_parameter_file(sys.argv[2])
+psf.load_parameters(params)
+terms = list(psf.bonds) + list(psf.angles) + list(psf.dihedrals)
+unset = sorted({a.type for a in psf.atoms if a.atom_type.epsilon is None or a.atom_type.rmin is None})
+print(len(psf.bonds), len(psf.angles), len(psf.dihedrals), sum(t.type is None for t in terms), *unset)'
+    # Each row: PSF|parameter file|expected output
+    while IFS='|' read -r psf prm want; do
+        got=$(/usr/bin/python3 -c "$check_params" "$psf" "$prm" 2>"$work/parmed.err")
+        [ "$got" = "$want" ] || fail "ParmEd with $(basename "$prm"): $got $(tail -n 3 "$work/parmed.err")"
+    done <<TABLE
+$expected/ethanol-handtyped.psf|$expected/ethanol-handtyped-naive.prm|8 13 12 0
+$expected/propyne-handtyped.psf|$expected/propyne-handtyped-naive.prm|6 8 4 0
+$work/straight/ethanol.psf|$work/straight/ethanol-naive.prm|8 13 12 0
+$work/straight/propyne.psf|$work/straight/propyne-naive.prm|6 8 4 0
+$work/golden/ethene.psf|$work/golden/ethene-naive.prm|5 6 4 0
+TABLE
 else
-    echo "note: ParmEd not installed, PSF check skipped"
+    echo "note: ParmEd not installed, PSF and parameter file checks skipped"
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -1,9 +1,14 @@
 #include "Topology.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdarg>
 #include <cstring>
 #include <new>
 
+#include "CHARMMParameterFiles.h"
+#include "ComputationalGeometry.h"
 #include "FatalError.h"
 #include "Parser.h"
 
@@ -314,7 +319,164 @@ void Topology::ExportDL(const std::string& fileName) const {
     }
 }
 
-// The naive parameter file is written by the CHARMM parameter stage.
-void Topology::ExportNaiveParams(const std::string&) const {}
+// ---- Naive parameter file ----
+
+namespace {
+
+// printf-style formatting into a string as long as the text needs.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list measure;
+    va_copy(measure, args);
+    const int size = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+    if (size > 0) std::vsnprintf(&text[0], text.size() + 1, format, args);
+    va_end(args);
+    return text;
+}
+
+// The file gives angles in degrees, converted with this value of pi.
+double Degrees(double radians) { return radians * 180.0 / 3.1415926535; }
+
+// Coincident atoms or a straight chain leave a measurement undefined; the file never carries
+// such a value.
+double FiniteOrZero(double value) { return std::isfinite(value) ? value : 0.0; }
+
+const char* const GuessComment = "! Guess";
+
+// Force constants of guessed terms, around the geometry the molecule has.
+const double GuessKb = 300.0;     // kcal/mol/A^2
+const double GuessKtheta = 50.0;  // kcal/mol/rad^2
+const double GuessKchi = 1.0;     // kcal/mol
+const int GuessMultiplicity = 2;
+
+typedef CHARMMParameterFiles Library;
+
+std::vector<std::string> NaiveBondLines(const std::vector<Topology::Atom>& atoms, const std::vector<pravex::Vec3D>& r,
+                                        const std::vector<std::tuple<int, int>>& bonds, const Library& library) {
+    const ComputationalGeometry geometry;
+    std::vector<std::string> lines;
+    for (const std::tuple<int, int>& bond : bonds) {
+        const int i = std::get<0>(bond), j = std::get<1>(bond);
+        const std::string& ti = atoms[i].atomType;
+        const std::string& tj = atoms[j].atomType;
+        Library::BondParam p;
+        const char* comment = "";
+        if (!library.GetBondParam(ti, tj, p)) {
+            p.Kb = GuessKb;
+            p.b0 = FiniteOrZero(geometry.CalcLength(r[i], r[j]));
+            comment = GuessComment;
+        }
+        lines.push_back(Format("%7s %7s %15.8f %15.8f %s", ti.c_str(), tj.c_str(), p.Kb, p.b0, comment));
+    }
+    return lines;
+}
+
+std::vector<std::string> NaiveAngleLines(const std::vector<Topology::Atom>& atoms, const std::vector<pravex::Vec3D>& r,
+                                         const std::vector<std::tuple<int, int, int>>& angles, const Library& library) {
+    const ComputationalGeometry geometry;
+    std::vector<std::string> lines;
+    for (const std::tuple<int, int, int>& angle : angles) {
+        const int j = std::get<0>(angle), i = std::get<1>(angle), k = std::get<2>(angle);
+        const std::string& tj = atoms[j].atomType;
+        const std::string& ti = atoms[i].atomType;
+        const std::string& tk = atoms[k].atomType;
+        Library::AngleParam p;
+        const char* comment = "";
+        if (!library.GetAngleParam(tj, ti, tk, p)) {
+            p.Ktheta = GuessKtheta;
+            p.theta0 = FiniteOrZero(Degrees(geometry.CalcAngle(r[j], r[i], r[k])));
+            p.Kub = 0.0;
+            p.S0 = 0.0;
+            comment = GuessComment;
+        }
+        lines.push_back(Format("%7s %7s %7s %15.8f %15.8f %15.8f %15.8f %s", tj.c_str(), ti.c_str(), tk.c_str(),
+                               p.Ktheta, p.theta0, p.Kub, p.S0, comment));
+    }
+    return lines;
+}
+
+std::vector<std::string> NaiveDihedralLines(const std::vector<Topology::Atom>& atoms,
+                                            const std::vector<pravex::Vec3D>& r,
+                                            const std::vector<std::tuple<int, int, int, int>>& dihedrals,
+                                            const Library& library) {
+    const ComputationalGeometry geometry;
+    std::vector<std::string> lines;
+    for (const std::tuple<int, int, int, int>& dihedral : dihedrals) {
+        const int x = std::get<0>(dihedral), a = std::get<1>(dihedral), b = std::get<2>(dihedral),
+                  k = std::get<3>(dihedral);
+        const std::string& tx = atoms[x].atomType;
+        const std::string& ta = atoms[a].atomType;
+        const std::string& tb = atoms[b].atomType;
+        const std::string& tk = atoms[k].atomType;
+        std::vector<Library::DihedralParam> terms;
+        const char* comment = "";
+        if (!library.GetDihedralParam(tx, ta, tb, tk, terms)) {
+            const double delta = Degrees(geometry.CalcDihedral(r[x], r[a], r[b], r[k]));
+            // Across a straight angle the dihedral is undefined: the guess then has no barrier.
+            Library::DihedralParam guess;
+            guess.Kchi = std::isfinite(delta) ? GuessKchi : 0.0;
+            guess.n = GuessMultiplicity;
+            guess.delta = FiniteOrZero(delta);
+            terms.push_back(guess);
+            comment = GuessComment;
+        }
+        for (const Library::DihedralParam& p : terms) {
+            lines.push_back(Format("%7s %7s %7s %7s %15.8f %4d %15.8f %s", tx.c_str(), ta.c_str(), tb.c_str(),
+                                   tk.c_str(), p.Kchi, p.n, p.delta, comment));
+        }
+    }
+    return lines;
+}
+
+// Each atom's Lennard-Jones values in CHARMM's form: epsilon in kcal/mol with a negative
+// sign and Rmin/2.
+std::vector<std::string> NaiveNonbondedLines(const std::vector<Topology::Atom>& atoms) {
+    std::vector<std::string> lines;
+    for (const Topology::Atom& atom : atoms) {
+        lines.push_back(Format("%7s 0.0 %15.8f %15.8f", atom.atomType.c_str(), atom.epsilon / -4.184,
+                               atom.sigma / 1.781797));
+    }
+    return lines;
+}
+
+// The keyword, the distinct lines in byte order and the empty line that closes the section.
+void WriteNaiveSection(std::FILE* file, const char* keyword, std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    std::fprintf(file, "%s\n", keyword);
+    for (const std::string& line : lines) std::fprintf(file, "%s\n", line.c_str());
+    std::fputc('\n', file);
+}
+
+}  // namespace
+
+void Topology::ExportNaiveParams(const std::string& fileName) const {
+    // Parsed anew for every file, so that nothing carries over from one export to the next.
+    CHARMMParameterFiles library;
+    library.Initialize();
+
+    std::FILE* file = std::fopen(fileName.c_str(), "w");
+    if (file == nullptr) MIRAVEL_FATAL(Source, "Cannot open \"%s\" to export parameter file.", fileName.c_str());
+    std::fprintf(file, "! Naive Force Field Parameters for a Molecule\n");
+    std::fprintf(file, "! Please cite:\n");
+    std::fprintf(file, "! K. Vanommeslaeghe et al., CHARMM General Force Field: A force field for drug-like "
+                       "molecules, J. Comput. Chem. 31, 671 (2010).\n\n");
+    std::fprintf(file, "ATOMS\n! Nothing to write.\n\n");
+
+    const std::vector<pravex::Vec3D>& r = molecule.GetCRTcoordsAngstrom();
+    WriteNaiveSection(file, "BONDS", NaiveBondLines(atoms, r, bonds, library));
+    WriteNaiveSection(file, "ANGLES", NaiveAngleLines(atoms, r, angles, library));
+    WriteNaiveSection(file, "DIHEDRALS", NaiveDihedralLines(atoms, r, dihedrals, library));
+    WriteNaiveSection(file, "NONBONDED", NaiveNonbondedLines(atoms));
+    std::fprintf(file, "END\n\n");
+    if (const int error = CloseFile(file)) {
+        MIRAVEL_FATAL(Source, "Cannot write \"%s\": %s.", fileName.c_str(), std::strerror(error));
+    }
+}
 
 }  // namespace miravel

@@ -80,6 +80,9 @@ public:
     void ExportDL(const std::string& fileName) const;
 
 private:
+    // Lets the tests type atoms by hand.
+    friend struct TopologyTestAccess;
+
     bool Bonded(std::size_t i, std::size_t j) const { return bondingMatrix[i * numAtoms + j] > NoBond; }
     void WriteAtomLines(std::FILE* file) const;
     void WriteConnectivity(std::FILE* file) const;
