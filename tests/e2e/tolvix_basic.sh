@@ -40,19 +40,71 @@ run "$work"
 [ -z "$(ls -A "$work")" ] || fail "usage touched files"
 
 # ---- golden outputs ----
+# The runs of golden-runs.txt against expected/. Types, charges and Lennard-Jones columns
+# follow the typer's weight table; after a new table, tests/data/tolvix/regenerate.sh
+# BUILD_DIR rewrites the golden files (see there).
+# The naive parameter file holds values looked up in the CGenFF text, which is checked apart
+# (below) rather than kept in golden files.
 suffixes=(.gjf -bonding.xyz -rigid.xyz -cycles.txt .psf -naive.prm -sprevin.xyz)
+golden_suffixes=(.gjf -bonding.xyz -rigid.xyz -cycles.txt .psf -sprevin.xyz)
+regenerate="tests/data/tolvix/regenerate.sh after a deliberate change of the output"
 mkdir "$work/golden"
-cp "$data/water.xyz" "$data/ethene.xyz" "$work/golden/"
-run "$work/golden" water.xyz
-[ "$rc" -eq 0 ] || fail "water run exits with $rc"
-diff <(printf '%s\n' "$out") "$expected/water.out" >/dev/null || fail "water report differs from water.out"
-run "$work/golden" ethene.xyz -q    # CR-LF input, ring search skipped
-[ "$rc" -eq 0 ] || fail "ethene run exits with $rc"
-for name in water ethene; do
-    for suffix in "${suffixes[@]}"; do
-        cmp -s "$work/golden/$name$suffix" "$expected/$name$suffix" || fail "$name$suffix differs from the golden file"
+golden_names=()
+while read -r input extra; do
+    case "$input" in '' | '#'*) continue ;; esac
+    read -r -a args <<< "$extra"
+    name=${input%.*}
+    golden_names+=("$name")
+    cp "$data/$input" "$work/golden/"
+    run "$work/golden" "$input" "${args[@]}"
+    [ "$rc" -eq 0 ] || fail "$name run exits with $rc"
+    diff <(printf '%s\n' "$out") "$expected/$name.out" >/dev/null || fail "$name report differs from $name.out ($regenerate)"
+    for suffix in "${golden_suffixes[@]}"; do
+        cmp -s "$work/golden/$name$suffix" "$expected/$name$suffix" \
+            || fail "$name$suffix differs from the golden file ($regenerate)"
     done
+done < "$data/golden-runs.txt"
+
+# ---- typed and parameterised files, whatever the weights ----
+# typed STEM FILE: "symbol type charge" per atom from -rigid.xyz, .psf or -sprevin.xyz.
+typed() {
+    local stem=$1
+    case "$2" in
+        rigid) awk 'NR == 1 { n = $1 } NR > 2 && NR <= n + 2 { s[NR - 2] = $1 }
+                    NR > n + 3 && NR <= 2 * n + 3 { printf "%s %s %.4f\n", s[NR - n - 3], $5, $1 }' "$stem-rigid.xyz" ;;
+        psf) awk '/!NATOM/ { on = 1; next } on && NF == 0 { exit } on { printf "%s %s %.4f\n", $5, $6, $7 }' "$stem.psf" ;;
+        sprevin) awk 'NR == 1 { n = $1 } NR > 2 && NR <= n + 2 { s[NR - 2] = $1 }
+                      /<< Add Reactive Sites by User >>/ { on = NR + 1; k = 0; next }
+                      on && NR > on { printf "%s %s %.4f\n", s[++k], $1, $2 }' "$stem-sprevin.xyz" ;;
+    esac
+}
+# The three files agree on every atom's type and charge, and the report's total charge is
+# their sum.
+for name in "${golden_names[@]}"; do
+    stem=$work/golden/$name
+    rigid=$(typed "$stem" rigid)
+    [ "$rigid" = "$(typed "$stem" psf)" ] || fail "$name: types or charges differ between -rigid.xyz and .psf"
+    [ "$rigid" = "$(typed "$stem" sprevin)" ] || fail "$name: types or charges differ between -rigid.xyz and -sprevin.xyz"
+    total=$(sed -n 's/^ Total charge: //p' "$expected/$name.out")
+    awk -v total="$total" '{ s += $3 } END { d = s - total; exit !(d < 0.0005 && d > -0.0005) }' <<< "$rigid" \
+        || fail "$name: total charge $total is not the sum of the atom charges"
 done
+# Carbon types that ask for a ring of five, and of five or six atoms.
+five_ring_carbon='CG2R51 CG2R52 CG2R53 CG2R57 CG25C1 CG25C2 CG251O CG252O CG3C50 CG3C51 CG3C52 CG3C53 CG3C54 CG3RC1'
+ring_carbon="$five_ring_carbon CG2R61 CG2R62 CG2R63 CG2R64 CG2R66 CG2R67 CG2RC0 CG2R71"
+# carbon_types_outside STEM LIST: true when no carbon of STEM has a type of LIST.
+carbon_types_outside() {
+    typed "$1" rigid | awk -v list="$2" 'BEGIN { split(list, l, " "); for (i in l) bad[l[i]] = 1 }
+                                         $1 == "C" && ($2 in bad) { found = 1 } END { exit found }'
+}
+# Naphthalene: both rings, numbered as in the input; six-ring carbons; every atom typed.
+printf '1 2 3 4 5 6 \n5 6 10 9 8 7 \n' | cmp -s - "$work/golden/naphthalene-cycles.txt" || fail "naphthalene rings"
+carbon_types_outside "$work/golden/naphthalene" "$five_ring_carbon" || fail "naphthalene carbon with a five-ring type"
+typed "$work/golden/naphthalene" rigid | awk '$2 == "X" || ($1 == "H") != ($2 ~ /^HG/) { exit 1 }' \
+    || fail "naphthalene atoms without a type of their element"
+# Benzene with -q: no rings, so ring size 0 and no ring type for any carbon.
+[ ! -s "$work/golden/benzene-cycles.txt" ] || fail "benzene -q lists rings"
+carbon_types_outside "$work/golden/benzene" "$ring_carbon" || fail "benzene -q carbon with a ring type"
 
 # ---- command lines: arguments -> output name stem and whether ring search runs ----
 # Each row: input path|arguments after it|stem|skip ("yes" when ring search is skipped)
@@ -156,6 +208,13 @@ if ! ldd "$tolvix" | grep -q libasan; then
     [ "$rc" -eq 1 ] || fail "huge molecule exits with $rc"
     grep -qF 'Error occurs: Not enough memory for the bond-order matrix of 100000 atoms.' <<< "$out" \
         || fail "huge molecule message: $(tail -c 300 <<< "$out")"
+    # 2000 atoms: the bond orders (32 MB) fit in 100 MB, the typer's dense matrices do not.
+    awk 'BEGIN { n = 2000; print n; print "a line of carbon atoms"; for (i = 0; i < n; i++) printf "C %d 0 0\n", 2 * i }' \
+        > "$work/huge/large.xyz"
+    out=$(cd "$work/huge" && ulimit -v 100000 && "$tolvix" large.xyz); rc=$?
+    [ "$rc" -eq 1 ] || fail "large molecule exits with $rc"
+    grep -qE 'Error occurs: Not enough memory to type 2000 atoms\. \(in src/Topology at line [0-9]+, .*IdentifyTypes.*\)$' <<< "$out" \
+        || fail "large molecule message: $(tail -c 300 <<< "$out")"
 fi
 
 # ---- the bundled example: acetic acid ----

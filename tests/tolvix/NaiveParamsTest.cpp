@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AtomTyper.h"
 #include "Molecule.h"
 #include "TestSupport.h"
 #include "Topology.h"
@@ -52,6 +53,17 @@ void TypeByHand(Topology& topology, const std::vector<HandType>& types) {
         atoms[i].charge = types[i].charge;
         atoms[i].epsilon = types[i].charmmEpsilon * -4.184;
         atoms[i].sigma = types[i].rminHalf * 1.781797;
+    }
+}
+
+// Gives every atom the untyped record a run gives an atom the typer cannot name.
+void Untype(Topology& topology) {
+    for (Topology::Atom& atom : miravel::TopologyTestAccess::Atoms(topology)) {
+        const Topology::Atom fresh;
+        atom.atomType = miravel::AtomTyper::UnknownType;
+        atom.charge = fresh.charge;
+        atom.epsilon = fresh.epsilon;
+        atom.sigma = fresh.sigma;
     }
 }
 
@@ -150,6 +162,7 @@ TEST(NaiveParamsTest, GuessesAreMeasuredAndAlwaysFinite) {
     for (const GuessCase& c : cases) {
         Topology topology;
         topology.Build(MakeMolecule(c.atoms), true);
+        Untype(topology);
         const std::string text = NaiveFile(topology, "guess");
         for (const std::string& line : c.lines) {
             EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << c.name << ": " << line << "\n" << text;
@@ -164,6 +177,7 @@ TEST(NaiveParamsTest, GuessesAreMeasuredAndAlwaysFinite) {
 TEST(NaiveParamsTest, IdenticalLinesAppearOnce) {
     Topology topology;
     topology.Build(MakeMolecule({{"O", 0, 0, 0.1173}, {"H", 0, 0.7572, -0.4692}, {"H", 0, -0.7572, -0.4692}}), true);
+    Untype(topology);
     EXPECT_EQ(NaiveFile(topology, "water"),
               Header +
                   "BONDS\n"

@@ -185,18 +185,22 @@ TEST(TopologyTest, AtomRecordsTakeTheResidueNameFromTheFileName) {
             EXPECT_EQ(atom.residueName, c.second) << path;
             EXPECT_EQ(atom.segmentName, "U");
             EXPECT_EQ(atom.residueId, 1);
-            EXPECT_EQ(atom.atomType, "X");
-            EXPECT_EQ(atom.charge, 0.0);
-            EXPECT_EQ(atom.epsilon, 0.2);
-            EXPECT_EQ(atom.sigma, 3.8);
         }
         const Topology::Atom& chlorine = topology.GetAtoms()[0];
         EXPECT_EQ(chlorine.atomName, "Cl");
         EXPECT_EQ(chlorine.atomicNumber, 17);
         EXPECT_EQ(chlorine.mass, 35.446);
-        EXPECT_EQ(topology.GetAtoms()[1].atomName, "X");
-        EXPECT_EQ(topology.GetAtoms()[1].mass, 0.0);
-        EXPECT_EQ(topology.GetTotalCharge(), 0.0);
+        // The dummy atom has no type and keeps the defaults; the other two are typed.
+        const Topology::Atom& dummy = topology.GetAtoms()[1];
+        EXPECT_EQ(dummy.atomName, "X");
+        EXPECT_EQ(dummy.mass, 0.0);
+        EXPECT_EQ(dummy.atomType, "X");
+        EXPECT_EQ(dummy.charge, 0.0);
+        EXPECT_EQ(dummy.epsilon, 0.2);
+        EXPECT_EQ(dummy.sigma, 3.8);
+        EXPECT_NE(chlorine.atomType, "X");
+        EXPECT_NE(topology.GetAtoms()[2].atomType, "X");
+        EXPECT_EQ(topology.GetTotalCharge(), chlorine.charge + topology.GetAtoms()[2].charge);
     }
 }
 

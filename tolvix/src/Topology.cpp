@@ -1,16 +1,22 @@
 #include "Topology.h"
 
 #include <algorithm>
+#include <array>
+#include <boost/graph/adjacency_list.hpp>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <new>
 
+#include "AtomTyper.h"
 #include "CHARMMParameterFiles.h"
 #include "ComputationalGeometry.h"
 #include "FatalError.h"
 #include "Parser.h"
+#include "udgcd.h"
 
 namespace miravel {
 
@@ -36,6 +42,172 @@ void WriteWrapped(std::FILE* file, std::size_t count, std::size_t perLine, Write
     }
     std::fputc('\n', file);
 }
+
+// Per CGenFF type: partial charge (e), CHARMM well depth epsilon (kcal/mol, negative) and
+// Rmin/2 (Angstrom). Three rows (ALG1, LPH, SEGD1) name no type the typer gives, and the
+// typer's CG2D2O has no row.
+const std::map<std::string, std::array<double, 3>> params = {
+    {"HGA1", {0.09, -0.045, 1.34}},
+    {"HGA2", {0.09, -0.035, 1.34}},
+    {"HGA3", {0.09, -0.024, 1.34}},
+    {"HGA4", {0.15, -0.031, 1.25}},
+    {"HGA5", {0.21, -0.026, 1.26}},
+    {"HGA6", {0.11, -0.028, 1.32}},
+    {"HGA7", {0.1, -0.03, 1.3}},
+    {"HGAAM0", {0.09, -0.028, 1.28}},
+    {"HGAAM1", {0.09, -0.028, 1.28}},
+    {"HGAAM2", {0.09, -0.04, 1.26}},
+    {"HGP1", {0.43, -0.046, 0.2245}},
+    {"HGP2", {0.33, -0.046, 0.2245}},
+    {"HGP3", {0.16, -0.1, 0.45}},
+    {"HGP4", {0.32, -0.046, 0.2245}},
+    {"HGP5", {0.25, -0.046, 0.7}},
+    {"HGPAM1", {0.42, -0.009, 0.875}},
+    {"HGPAM2", {0.34, -0.01, 0.875}},
+    {"HGPAM3", {0.375, -0.012, 0.87}},
+    {"HGR51", {0.14, -0.03, 1.3582}},
+    {"HGR52", {0.08, -0.046, 0.9}},
+    {"HGR53", {0.18, -0.046, 0.7}},
+    {"HGR61", {0.115, -0.03, 1.3582}},
+    {"HGR62", {0.12, -0.046, 1.1}},
+    {"HGR63", {0.19, -0.046, 0.9}},
+    {"HGR71", {0.23, -0.03, 1.3582}},
+    {"CG1T1", {-0.08, -0.167, 1.84}},
+    {"CG1T2", {-0.41, -0.1032, 1.9925}},
+    {"CG1N1", {0.36, -0.18, 1.87}},
+    {"CG2D1", {0.0, -0.068, 2.09}},
+    {"CG2D2", {-0.42, -0.064, 2.08}},
+    {"CG2D1O", {-0.06, -0.068, 2.09}},
+    {"CG2DC1", {0.36, -0.068, 2.09}},
+    {"CG2DC2", {-0.15, -0.068, 2.09}},
+    {"CG2DC3", {-0.42, -0.064, 2.08}},
+    {"CG2N1", {0.64, -0.11, 2.0}},
+    {"CG2N2", {0.66, -0.11, 2.0}},
+    {"CG2O1", {0.42, -0.11, 2.0}},
+    {"CG2O2", {0.75, -0.098, 1.7}},
+    {"CG2O3", {0.62, -0.07, 2.0}},
+    {"CG2O4", {0.2, -0.06, 1.8}},
+    {"CG2O5", {0.36, -0.09, 2.0}},
+    {"CG2O6", {1.42, -0.07, 2.0}},
+    {"CG2O7", {0.6, -0.058, 1.563}},
+    {"CG2R51", {-0.05, -0.05, 2.1}},
+    {"CG2R52", {0.35, -0.02, 2.2}},
+    {"CG2R53", {0.25, -0.02, 2.2}},
+    {"CG2R57", {0.25, -0.05, 2.1}},
+    {"CG25C1", {-0.1, -0.068, 2.09}},
+    {"CG25C2", {-0.09, -0.068, 2.09}},
+    {"CG251O", {0.1, -0.068, 2.09}},
+    {"CG252O", {0.18, -0.068, 2.09}},
+    {"CG2R61", {-0.115, -0.07, 1.9924}},
+    {"CG2R62", {0.17, -0.09, 1.9}},
+    {"CG2R63", {0.54, -0.1, 1.9}},
+    {"CG2R64", {0.5, -0.04, 2.1}},
+    {"CG2R66", {0.17, -0.07, 1.9}},
+    {"CG2R67", {0.0, -0.07, 1.9924}},
+    {"CG2RC0", {0.28, -0.099, 1.86}},
+    {"CG2R71", {-0.24, -0.067, 1.9948}},
+    {"CG2RC7", {0.07, -0.099, 1.86}},
+    {"CG301", {0.0, -0.032, 2.0}},
+    {"CG302", {0.38, -0.02, 2.3}},
+    {"CG311", {0.14, -0.032, 2.0}},
+    {"CG312", {0.24, -0.042, 2.05}},
+    {"CG314", {0.22, -0.031, 2.165}},
+    {"CG321", {-0.28, -0.056, 2.01}},
+    {"CG322", {-0.06, -0.06, 1.9}},
+    {"CG323", {-0.47, -0.11, 2.2}},
+    {"CG324", {0.13, -0.055, 2.175}},
+    {"CG331", {-0.37, -0.078, 2.05}},
+    {"CG334", {0.11, -0.077, 2.215}},
+    {"CG3C50", {0.028, -0.036, 2.01}},
+    {"CG3C51", {0.02, -0.036, 2.01}},
+    {"CG3C52", {-0.18, -0.06, 2.02}},
+    {"CG3C53", {0.12, -0.035, 2.175}},
+    {"CG3C54", {-0.35, -0.059, 2.185}},
+    {"CG3C31", {-0.18, -0.056, 2.01}},
+    {"CG3C41", {-0.18, -0.065, 2.02}},
+    {"CG3RC1", {-0.09, -0.032, 2.0}},
+    {"CG3AM0", {-0.06, -0.07, 1.97}},
+    {"CG3AM1", {-0.06, -0.078, 1.98}},
+    {"CG3AM2", {-0.06, -0.08, 1.99}},
+    {"NG1T1", {-0.46, -0.18, 1.79}},
+    {"NG2D1", {-0.6, -0.2, 1.85}},
+    {"NG2S0", {-0.29, -0.2, 1.85}},
+    {"NG2S1", {-0.47, -0.2, 1.85}},
+    {"NG2S2", {-0.69, -0.2, 1.85}},
+    {"NG2S3", {-0.85, -0.2, 1.85}},
+    {"NG2O1", {0.4, -0.2, 1.85}},
+    {"NG2P1", {-0.8, -0.2, 1.85}},
+    {"NG2R43", {-0.54, -0.2, 1.85}},
+    {"NG2R50", {-0.7, -0.2, 1.85}},
+    {"NG2R51", {-0.36, -0.2, 1.85}},
+    {"NG2R52", {-0.51, -0.2, 1.85}},
+    {"NG2R53", {-0.58, -0.2, 1.85}},
+    {"NG2R57", {-0.35, -0.2, 1.85}},
+    {"NG2R60", {-0.6, -0.06, 1.89}},
+    {"NG2R61", {-0.34, -0.2, 1.85}},
+    {"NG2R62", {-0.74, -0.05, 2.06}},
+    {"NG2R67", {-0.11, -0.2, 1.85}},
+    {"NG2RC0", {-0.28, -0.2, 1.85}},
+    {"NG301", {-0.27, -0.035, 2.0}},
+    {"NG311", {-0.69, -0.045, 2.0}},
+    {"NG321", {-0.96, -0.06, 1.99}},
+    {"NG331", {-1.125, -0.07, 1.98}},
+    {"NG3C51", {-0.6, -0.2, 1.85}},
+    {"NG3N1", {-0.78, -0.06, 2.05}},
+    {"NG3P0", {-0.6, -0.2, 1.85}},
+    {"NG3P1", {-0.4, -0.2, 1.85}},
+    {"NG3P2", {-0.22, -0.2, 1.85}},
+    {"NG3P3", {-0.3, -0.2, 1.85}},
+    {"OG2D1", {-0.55, -0.12, 1.7}},
+    {"OG2D2", {-0.76, -0.12, 1.7}},
+    {"OG2D3", {-0.47, -0.05, 1.7}},
+    {"OG2D4", {-0.51, -0.12, 1.7}},
+    {"OG2D5", {-0.3, -0.165, 1.692}},
+    {"OG2N1", {-0.34, -0.12, 1.7}},
+    {"OG2P1", {-0.65, -0.12, 1.7}},
+    {"OG2R50", {-0.28, -0.12, 1.7}},
+    {"OG3R60", {-0.32, -0.1, 1.65}},
+    {"OG301", {-0.43, -0.1, 1.65}},
+    {"OG302", {-0.49, -0.1, 1.65}},
+    {"OG303", {-0.28, -0.1, 1.65}},
+    {"OG304", {-0.74, -0.1, 1.65}},
+    {"OG311", {-0.63, -0.1921, 1.765}},
+    {"OG312", {-0.92, -0.12, 1.75}},
+    {"OG3C31", {-0.4, -0.1, 1.65}},
+    {"OG3C51", {-0.4, -0.1, 1.65}},
+    {"OG3C61", {-0.4, -0.1, 1.65}},
+    {"SG2D1", {-0.24, -0.565, 2.05}},
+    {"SG2R50", {-0.1, -0.45, 2.0}},
+    {"SG311", {-0.23, -0.45, 2.0}},
+    {"SG301", {-0.08, -0.38, 1.975}},
+    {"SG302", {-0.8, -0.47, 2.2}},
+    {"SG3O1", {1.33, -0.47, 2.1}},
+    {"SG3O2", {0.61, -0.35, 2.0}},
+    {"SG3O3", {0.31, -0.35, 2.0}},
+    {"FGA1", {-0.22, -0.135, 1.63}},
+    {"FGA2", {-0.19, -0.105, 1.63}},
+    {"FGA3", {-0.15, -0.097, 1.6}},
+    {"FGP1", {-0.54, -0.097, 1.6}},
+    {"FGR1", {-0.21, -0.12, 1.7}},
+    {"CLGA1", {-0.04, -0.343, 1.91}},
+    {"CLGA3", {0.14, -0.31, 1.91}},
+    {"BRGA1", {-0.1, -0.48, 1.97}},
+    {"BRGA2", {-0.04, -0.53, 2.05}},
+    {"BRGA3", {-0.01, -0.54, 2.0}},
+    {"PG0", {1.5, -0.585, 2.15}},
+    {"PG1", {1.5, -0.585, 2.15}},
+    {"PG2", {1.1, -0.585, 2.15}},
+    {"ALG1", {1.16, -0.65, 2.0}},
+    {"LPH", {0.05, -0.0, 0.0}},
+    {"CLGR1", {-0.21, -0.23, 1.86}},
+    {"BRGR1", {-0.01, -0.32, 1.98}},
+    {"IGR1", {-0.17, -0.52, 2.24}},
+    {"SG2P1", {-0.9, -0.6308, 2.0937}},
+    {"OG2S1", {-0.9, -0.1423, 1.6796}},
+    {"SG2P2", {-0.9, -0.6199, 2.0546}},
+    {"SEGD1", {-0.16, -0.623, 2.175}},
+    {"BG201", {-0.13, -0.038, 2.55}},
+};
 
 }  // namespace
 
@@ -85,7 +257,7 @@ void Topology::IdentifyAtoms() {
         atom.residueId = 1;
         atom.residueName = residueName;
         atom.atomName = symbols[i];
-        atom.atomType = UnknownType;
+        atom.atomType = AtomTyper::UnknownType;
         atom.mass = elements[i].weight;
         atom.atomicNumber = elements[i].atomicNumber;
         atoms.push_back(atom);
@@ -158,15 +330,79 @@ void Topology::BuildDihedrals() {
 
 void Topology::BuildImpropers() { impropers.clear(); }
 
-// ---- Stages filled in by the ring finder, the atom typer and the parameter table ----
+// ---- Rings, atom types and nonbonded parameters ----
 
-void Topology::BuildCycles() { cycles.clear(); }
+void Topology::BuildCycles() {
+    typedef boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS> Graph;
+    Graph graph;
+    for (int i = 0; i < numAtoms; ++i) boost::add_vertex(graph);
+    // Bonds are added lower atom first, so every atom lists its neighbours in ascending order.
+    for (int i = 0; i < numAtoms; ++i) {
+        for (int j = i + 1; j < numAtoms; ++j) {
+            if (Bonded(i, j)) boost::add_edge(i, j, graph);
+        }
+    }
+    const std::vector<std::vector<std::uint64_t>> rings = udgcd::FindCycles<std::uint64_t>(graph);
+    cycles.clear();
+    for (const std::vector<std::uint64_t>& ring : rings) cycles.emplace_back(ring.begin(), ring.end());
+}
 
-// Every atom keeps UnknownType until the typer is built in.
-void Topology::IdentifyTypes() {}
+// Six-membered rings win over five-membered ones: saturated and fused six-ring atoms then
+// reach both the six-ring and the chain types, and the fusion atoms of a five- and a
+// six-membered ring (indole, purine) their fused-ring types.
+std::vector<int> Topology::RingSizes(int numAtoms, const std::vector<std::vector<int>>& rings) {
+    std::vector<int> sizes(numAtoms, 0);
+    for (const std::vector<int>& ring : rings) {
+        if (ring.size() != 5 && ring.size() != 6) continue;
+        for (const int atom : ring) sizes[atom] = std::max(sizes[atom], int(ring.size()));
+    }
+    return sizes;
+}
 
-// Untyped atoms keep their default charge and Lennard-Jones values.
-void Topology::AssignParams() { totalCharge = 0.0; }
+void Topology::BuildTyperInputs(std::vector<int>& atomicNumbers, std::vector<int>& ringSizes,
+                                Eigen::MatrixXd& adjacency) const {
+    atomicNumbers.assign(numAtoms, 0);
+    for (int i = 0; i < numAtoms; ++i) atomicNumbers[i] = atoms[i].atomicNumber;
+    ringSizes = RingSizes(numAtoms, cycles);
+    adjacency = Eigen::MatrixXd::Zero(numAtoms, numAtoms);
+    for (int i = 0; i < numAtoms; ++i) {
+        for (int j = i + 1; j < numAtoms; ++j) {
+            if (Bonded(i, j)) adjacency(i, j) = adjacency(j, i) = 1.0;
+        }
+    }
+}
+
+void Topology::SetTypes(const std::vector<std::string>& types) {
+    for (int i = 0; i < numAtoms; ++i) atoms[i].atomType = types[i];
+}
+
+void Topology::IdentifyTypes() {
+    std::vector<int> atomicNumbers;
+    std::vector<int> ringSizes;
+    Eigen::MatrixXd adjacency;
+    std::vector<std::string> types;
+    try {
+        BuildTyperInputs(atomicNumbers, ringSizes, adjacency);
+        const AtomTyper typer;
+        typer.Type(atomicNumbers, ringSizes, adjacency, types);
+    } catch (const std::bad_alloc&) {
+        MIRAVEL_FATAL(Source, "Not enough memory to type %d atoms.", numAtoms);
+    }
+    SetTypes(types);
+}
+
+// An atom whose type has no row (X, CG2D2O) keeps its defaults and adds nothing to the total.
+void Topology::AssignParams() {
+    totalCharge = 0.0;
+    for (Atom& atom : atoms) {
+        const auto row = params.find(atom.atomType);
+        if (row == params.end()) continue;
+        atom.charge = row->second[0];
+        atom.epsilon = EpsilonFactor * row->second[1];
+        atom.sigma = SigmaFactor * row->second[2];
+        totalCharge += atom.charge;
+    }
+}
 
 // ---- Output files ----
 
@@ -438,8 +674,8 @@ std::vector<std::string> NaiveDihedralLines(const std::vector<Topology::Atom>& a
 std::vector<std::string> NaiveNonbondedLines(const std::vector<Topology::Atom>& atoms) {
     std::vector<std::string> lines;
     for (const Topology::Atom& atom : atoms) {
-        lines.push_back(Format("%7s 0.0 %15.8f %15.8f", atom.atomType.c_str(), atom.epsilon / -4.184,
-                               atom.sigma / 1.781797));
+        lines.push_back(Format("%7s 0.0 %15.8f %15.8f", atom.atomType.c_str(), atom.epsilon / Topology::EpsilonFactor,
+                               atom.sigma / Topology::SigmaFactor));
     }
     return lines;
 }

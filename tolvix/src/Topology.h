@@ -3,6 +3,7 @@
 #ifndef MIRAVEL_TOPOLOGY_H
 #define MIRAVEL_TOPOLOGY_H
 
+#include <Eigen/Dense>
 #include <cstdio>
 #include <string>
 #include <tuple>
@@ -34,8 +35,10 @@ public:
     static constexpr double ScalingFactorT = 1.04;
     static constexpr double ScalingFactorD = 1.04;
     static constexpr double ScalingFactorS = 1.1;
-    // The type name of an atom without a CGenFF type.
-    static constexpr const char* UnknownType = "X";
+    // From the CHARMM well depth (kcal/mol, negative) to a positive epsilon in kJ/mol.
+    static constexpr double EpsilonFactor = -4.184;
+    // From Rmin/2 to sigma: 2^(5/6), rounded to six decimals.
+    static constexpr double SigmaFactor = 1.781797;
 
     // The name stem of the output files for an input path: the path without the extension of
     // its last component. A "." that starts the component (a hidden file) or stands in a
@@ -55,6 +58,16 @@ public:
     void BuildImpropers();
     void IdentifyTypes();
     void AssignParams();
+
+    // What the typer is given: per atom its atomic number and ring size, and the N x N
+    // adjacency (1.0 for every bonded pair, 0.0 elsewhere and on the diagonal).
+    void BuildTyperInputs(std::vector<int>& atomicNumbers, std::vector<int>& ringSizes,
+                          Eigen::MatrixXd& adjacency) const;
+    // Per atom of 0 .. numAtoms - 1: 6 when a ring of six atoms holds it, else 5 when a ring
+    // of five does, else 0. Every ring lists atoms below numAtoms.
+    static std::vector<int> RingSizes(int numAtoms, const std::vector<std::vector<int>>& rings);
+    // Gives atom i the type types[i]; types holds one name per atom.
+    void SetTypes(const std::vector<std::string>& types);
 
     double GetTotalCharge() const { return totalCharge; }
     int GetNumAtoms() const { return numAtoms; }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "AtomTyper.h"
 #include "Molecule.h"
 #include "Topology.h"
 
@@ -37,7 +38,7 @@ int main(int argc, char* argv[]) {
 
     const char* const base = baseName.c_str();
     std::printf("In \"%s-rigid.xyz\", \"%s-sprevin.xyz\", and \"%s.psf\":\n", base, base, base);
-    std::printf(" \"%s\" means unknown atomic type.\n", miravel::Topology::UnknownType);
+    std::printf(" \"%s\" means unknown atomic type.\n", miravel::AtomTyper::UnknownType);
     std::printf(" Total charge: %.4f\n", topology.GetTotalCharge());
     std::printf(" -----------------------------------------------------------\n");
     std::printf(" | You can adjust charges to meet the target total charge, |\n");
