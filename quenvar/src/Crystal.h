@@ -150,6 +150,12 @@ private:
     std::vector<double> fast_atom_crt;
     std::vector<double> fast_atom_grad;
     std::vector<double> fast_atom_jacobians;
+    // Work area of the pair sums, 15N + 6H doubles for N atoms and H half-block cells:
+    // positions x, y, z; charge, square root of epsilon, sigma; the per-pair factors of one
+    // row (dx, dy, dz, charge product, 4 e_k e_l, sigma^6); atom gradients x, y, z; the indices
+    // and the Cartesian shifts of the half-block cells.
+    std::vector<int> fast_half_cells;
+    std::vector<double> fast_pair_work;
 
     // Pieces of the fast-path energy: the pair sums, the atom gradients mapped to the
     // molecular variables, and the pressure-volume term.
@@ -158,6 +164,8 @@ private:
     void CalcInternalEnergyGradFastSelf();
     void TransGradient();
     void CalcPVEnergyGrad();
+    // Positions and half-block cell shifts into the pair work area.
+    void PreparePairWork();
 
     // Overlap stage of the relaxation: a soft penalty on atoms closer than 2 Angstrom.
     void CalcInternalRelax();
