@@ -158,10 +158,11 @@ private:
     std::vector<double> fast_pair_work;
 
     // Pieces of the fast-path energy: the pair sums, the atom gradients mapped to the
-    // molecular variables, and the pressure-volume term.
+    // molecular variables, and the pressure-volume term. The pairs of atoms of one molecule in
+    // the home cell are left out of the sums rather than added and subtracted again: their
+    // terms reach 1e5 kJ/mol and would cost the running sums their last digits.
     void CalcInternalEnergyGradFast();
     void CalcInternalEnergyGradFastAllPairs();
-    void CalcInternalEnergyGradFastSelf();
     void TransGradient();
     void CalcPVEnergyGrad();
     // Positions and half-block cell shifts into the pair work area.
@@ -170,7 +171,6 @@ private:
     // Overlap stage of the relaxation: a soft penalty on atoms closer than 2 Angstrom.
     void CalcInternalRelax();
     void CalcInternalRelaxAllPairs();
-    void CalcInternalRelaxSelf();
     static double evaluateRelax(void* instance, const double* x, double* g, const int n,
                                 const double step);
     static int progress(void* instance, const double* x, const double* g, const double fx,

@@ -22,6 +22,8 @@ bool InHalfBlock(const int* n) {
 struct PairArrays {
     int num_atoms;
     int num_half_cells;
+    const int* molecule;  // molecule of each atom
+    const int* start;     // first atom of each molecule
     const double* x;
     const double* y;
     const double* z;
@@ -43,7 +45,9 @@ struct PairArrays {
 
 // One row of pair terms: atom k against atoms 0 .. count - 1, all shifted by (sx, sy, sz).
 // Adds the energy, the row's summed force terms (G) and the gradients of the partner atoms.
-inline void PairRow(const PairArrays& a, int count, double sx, double sy, double sz,
+// Inlined into each processor-specific copy of PairSums, so that it is vectorised for each.
+__attribute__((always_inline)) inline void PairRow(const PairArrays& a, int count, double sx,
+                                                   double sy, double sz,
                     double& energy, double& Gx, double& Gy, double& Gz) {
     const double* __restrict dx0 = a.dx;
     const double* __restrict dy0 = a.dy;
@@ -55,7 +59,7 @@ inline void PairRow(const PairArrays& a, int count, double sx, double sy, double
     double* __restrict gy = a.gy;
     double* __restrict gz = a.gz;
     double en = 0.0, Sx = 0.0, Sy = 0.0, Sz = 0.0;
-#pragma omp simd reduction(+ : en, Sx, Sy, Sz)
+#pragma omp simd simdlen(4) reduction(+ : en, Sx, Sy, Sz)
     for (int l = 0; l < count; ++l) {
         const double dx = dx0[l] + sx, dy = dy0[l] + sy, dz = dz0[l] + sz;
         const double rho = 1.0 / (dx * dx + dy * dy + dz * dz);
@@ -77,8 +81,8 @@ inline void PairRow(const PairArrays& a, int count, double sx, double sy, double
     Gz += Sz;
 }
 
-// The pair sum over the home cell (pairs k > l) and the half block of image cells (all ordered
-// pairs). Returns the energy; fills the atom gradients and H, the sum over image terms of
+// The pair sum over the home cell (pairs k > l of different molecules) and the half block of
+// image cells (all ordered pairs, an atom with its own images included). Returns the energy; fills the atom gradients and H, the sum over image terms of
 // n_i g d_j, the part of the lattice-entry derivative that comes from the cell shift.
 // Compiled for AVX2 as well, chosen at load time where the processor has it.
 __attribute__((target_clones("arch=haswell", "default")))
@@ -102,7 +106,8 @@ double PairSums(const PairArrays& a, double H[9]) {
             a.s6[l] = s2 * s2 * s2;
         }
         double Gx = 0.0, Gy = 0.0, Gz = 0.0;
-        PairRow(a, k, 0.0, 0.0, 0.0, energy, Gx, Gy, Gz);
+        // Home cell: the atoms before k's own molecule.
+        PairRow(a, a.start[a.molecule[k]], 0.0, 0.0, 0.0, energy, Gx, Gy, Gz);
         for (int c = 0; c < a.num_half_cells; ++c) {
             const double* sh = a.shift + 3 * c;
             double Cx = 0.0, Cy = 0.0, Cz = 0.0;
@@ -122,15 +127,6 @@ double PairSums(const PairArrays& a, double H[9]) {
         a.gz[k] += Gz;
     }
     return energy;
-}
-
-// Energy term of one pair at squared distance r2 and the derivative divided by r (weight 1).
-inline double PairTerm(double qq, double ee, double s6, double r2, double& g) {
-    const double rho = 1.0 / r2;
-    const double coul = qq * std::sqrt(rho);
-    const double Z = s6 * rho * rho * rho;
-    g = -rho * (coul + ee * (12.0 * Z * Z - 6.0 * Z));
-    return coul + ee * (Z * Z - Z);
 }
 
 }  // namespace
@@ -247,7 +243,6 @@ void Crystal::CalcAtomicCRTCoordinatesFast() {
 void Crystal::CalcInternalEnergyGradFast() {
     std::memset(fast_atom_grad.data(), 0, fast_grad_bytes);
     CalcInternalEnergyGradFastAllPairs();
-    CalcInternalEnergyGradFastSelf();
     TransGradient();
 }
 
@@ -273,7 +268,8 @@ void Crystal::CalcInternalEnergyGradFastAllPairs() {
     const int N = fast_num_atoms;
     double* w = fast_pair_work.data();
     const int H = static_cast<int>(fast_half_cells.size()) / 3;
-    const PairArrays arrays = {N,         H,         w,         w + N,     w + 2 * N,
+    const PairArrays arrays = {N,         H,         fast_atom_molecule.data(), fast_atom_start.data(),
+                               w,         w + N,     w + 2 * N,
                                w + 3 * N, w + 4 * N, w + 5 * N, w + 15 * N, w + 15 * N + 3 * H,
                                w + 6 * N, w + 7 * N, w + 8 * N, w + 9 * N, w + 10 * N,
                                w + 11 * N, w + 12 * N, w + 13 * N, w + 14 * N};
@@ -293,29 +289,6 @@ void Crystal::CalcInternalEnergyGradFastAllPairs() {
         double sum = 0.0;
         for (int m = 0; m < 9; ++m) sum += D[m] * dlattice[t][m];
         denergy[num_molecules6 + t] += sum;
-    }
-}
-
-void Crystal::CalcInternalEnergyGradFastSelf() {
-    const double* p = fast_atom_crt.data();
-    const double* par = fast_atom_params.data();
-    for (int i = 0; i < num_molecules; ++i) {
-        for (int k = fast_atom_start[i]; k < fast_atom_start[i + 1]; ++k) {
-            for (int l = fast_atom_start[i]; l < k; ++l) {
-                const double d[3] = {p[3 * k] - p[3 * l], p[3 * k + 1] - p[3 * l + 1],
-                                     p[3 * k + 2] - p[3 * l + 2]};
-                const double skl = (par[3 * k + 2] + par[3 * l + 2]) * 0.5;
-                const double s2 = skl * skl;
-                double g;
-                energy -= PairTerm(CoulombFactor * par[3 * k] * par[3 * l],
-                                   4.0 * par[3 * k + 1] * par[3 * l + 1], s2 * s2 * s2,
-                                   d[0] * d[0] + d[1] * d[1] + d[2] * d[2], g);
-                for (int j = 0; j < 3; ++j) {
-                    fast_atom_grad[3 * k + j] -= g * d[j];
-                    fast_atom_grad[3 * l + j] += g * d[j];
-                }
-            }
-        }
     }
 }
 

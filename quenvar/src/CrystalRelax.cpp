@@ -33,12 +33,11 @@ void Crystal::CalcInternalRelax() {
     CalcAtomicCRTCoordinatesFast();
     std::memset(fast_atom_grad.data(), 0, fast_grad_bytes);
     CalcInternalRelaxAllPairs();
-    CalcInternalRelaxSelf();
     TransGradient();
 }
 
-// Home cell: pairs k > l once; image cells: the half block with weight 1 (pair (k, l) in cell
-// n is pair (l, k) in cell -n).
+// Home cell: pairs k > l of different molecules once; image cells: the half block with weight 1
+// (pair (k, l) in cell n is pair (l, k) in cell -n), an atom with its own images included.
 void Crystal::CalcInternalRelaxAllPairs() {
     PreparePairWork();
     const int N = fast_num_atoms;
@@ -57,7 +56,7 @@ void Crystal::CalcInternalRelaxAllPairs() {
             const double sx = c < 0 ? 0.0 : shift[3 * c];
             const double sy = c < 0 ? 0.0 : shift[3 * c + 1];
             const double sz = c < 0 ? 0.0 : shift[3 * c + 2];
-            const int count = c < 0 ? k : N;
+            const int count = c < 0 ? fast_atom_start[fast_atom_molecule[k]] : N;
             double Gx = 0.0, Gy = 0.0, Gz = 0.0;
             for (int l = 0; l < count; ++l) {
                 const double dx = x[k] - x[l] + sx, dy = y[k] - y[l] + sy, dz = z[k] - z[l] + sz;
@@ -95,25 +94,6 @@ void Crystal::CalcInternalRelaxAllPairs() {
         double sum = 0.0;
         for (int m = 0; m < 9; ++m) sum += D[m] * dlattice[t][m];
         denergy[num_molecules6 + t] += sum;
-    }
-}
-
-void Crystal::CalcInternalRelaxSelf() {
-    const double* p = fast_atom_crt.data();
-    for (int i = 0; i < num_molecules; ++i) {
-        for (int k = fast_atom_start[i]; k < fast_atom_start[i + 1]; ++k) {
-            for (int l = fast_atom_start[i]; l < k; ++l) {
-                const double d[3] = {p[3 * k] - p[3 * l], p[3 * k + 1] - p[3 * l + 1],
-                                     p[3 * k + 2] - p[3 * l + 2]};
-                double removed = 0.0;
-                const double g = Contact(d[0], d[1], d[2], removed);
-                energy -= removed;
-                for (int j = 0; j < 3; ++j) {
-                    fast_atom_grad[3 * k + j] -= g * d[j];
-                    fast_atom_grad[3 * l + j] += g * d[j];
-                }
-            }
-        }
     }
 }
 
