@@ -120,4 +120,6 @@ TEST(Relaxation, ExperimentalBenzeneKeepsPbca) {
     EXPECT_NEAR(vars[24], 7.39, 0.5);
     EXPECT_NEAR(vars[25], 9.42, 0.5);
     EXPECT_NEAR(vars[26], 6.81, 0.5);
+    // Kept for the end-to-end check of the CIF with gemmi and spglib (tests/e2e).
+    crystal.Save(::testing::TempDir() + "quenvar_benzene_pbca");
 }
