@@ -45,10 +45,10 @@ struct PairArrays {
 
 // One row of pair terms: atom k against atoms 0 .. count - 1, all shifted by (sx, sy, sz).
 // Adds the energy, the row's summed force terms (G) and the gradients of the partner atoms.
-// Inlined into each processor-specific copy of PairSums, so that it is vectorised for each.
-__attribute__((always_inline)) inline void PairRow(const PairArrays& a, int count, double sx,
-                                                   double sy, double sz, double& energy,
-                                                   double& Gx, double& Gy, double& Gz) {
+// The loop is vectorised (the square root too, since the library is built without errno for
+// math functions).
+inline void PairRow(const PairArrays& a, int count, double sx, double sy, double sz,
+                    double& energy, double& Gx, double& Gy, double& Gz) {
     const double* __restrict dx0 = a.dx;
     const double* __restrict dy0 = a.dy;
     const double* __restrict dz0 = a.dz;
@@ -59,7 +59,7 @@ __attribute__((always_inline)) inline void PairRow(const PairArrays& a, int coun
     double* __restrict gy = a.gy;
     double* __restrict gz = a.gz;
     double en = 0.0, Sx = 0.0, Sy = 0.0, Sz = 0.0;
-#pragma omp simd simdlen(4) reduction(+ : en, Sx, Sy, Sz)
+#pragma omp simd reduction(+ : en, Sx, Sy, Sz)
     for (int l = 0; l < count; ++l) {
         const double dx = dx0[l] + sx, dy = dy0[l] + sy, dz = dz0[l] + sz;
         const double rho = 1.0 / (dx * dx + dy * dy + dz * dz);
@@ -85,8 +85,6 @@ __attribute__((always_inline)) inline void PairRow(const PairArrays& a, int coun
 // image cells (all ordered pairs, an atom with its own images included). Returns the energy;
 // fills the atom gradients and H, the sum over image terms of n_i g d_j, the part of the
 // lattice-entry derivative that comes from the cell shift.
-// Compiled for AVX2 as well, chosen at load time where the processor has it.
-__attribute__((target_clones("arch=haswell", "default")))
 double PairSums(const PairArrays& a, double H[9]) {
     const int N = a.num_atoms;
     double energy = 0.0;
