@@ -272,13 +272,20 @@ psf.load_parameters(params)
 terms = list(psf.bonds) + list(psf.angles) + list(psf.dihedrals)
 unset = sorted({a.type for a in psf.atoms if a.atom_type.epsilon is None or a.atom_type.rmin is None})
 print(len(psf.bonds), len(psf.angles), len(psf.dihedrals), sum(t.type is None for t in terms), *unset)'
+    # Hand-typed ethanol and propyne find their terms in the CGenFF text, which the tests' data
+    # does not carry: the unit test that checks those files against the library leaves them here.
+    handtyped=$(cd "$work" && pwd)/handtyped
+    mkdir "$handtyped"
+    TOLVIX_HANDTYPED_DIR=$handtyped "$build/tests/tolvix_tests" \
+        --gtest_filter=NaiveParamsTest.HandTypedMoleculesMatchGoldenFiles >"$work/handtyped.log" 2>&1 \
+        || fail "hand-typed files: $(tail -n 5 "$work/handtyped.log")"
     # Each row: PSF|parameter file|expected output
     while IFS='|' read -r psf prm want; do
         got=$(/usr/bin/python3 -c "$check_params" "$psf" "$prm" 2>"$work/parmed.err")
         [ "$got" = "$want" ] || fail "ParmEd with $(basename "$prm"): $got $(tail -n 3 "$work/parmed.err")"
     done <<TABLE
-$expected/ethanol-handtyped.psf|$expected/ethanol-handtyped-naive.prm|8 13 12 0
-$expected/propyne-handtyped.psf|$expected/propyne-handtyped-naive.prm|6 8 4 0
+$handtyped/ethanol-handtyped.psf|$handtyped/ethanol-handtyped-naive.prm|8 13 12 0
+$handtyped/propyne-handtyped.psf|$handtyped/propyne-handtyped-naive.prm|6 8 4 0
 $work/straight/ethanol.psf|$work/straight/ethanol-naive.prm|8 13 12 0
 $work/straight/propyne.psf|$work/straight/propyne-naive.prm|6 8 4 0
 $work/golden/ethene.psf|$work/golden/ethene-naive.prm|5 6 4 0

@@ -2,13 +2,17 @@
 // by hand, guesses from the molecule's own geometry, and never a non-finite number.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "AtomTyper.h"
+#include "CHARMMParameterFiles.h"
 #include "Molecule.h"
 #include "TestSupport.h"
 #include "Topology.h"
@@ -100,9 +104,105 @@ const HandType CG1T1 = {"CG1T1", 0.0, -0.1670, 1.8400};
 const HandType CG1T2 = {"CG1T2", -0.24, -0.1032, 1.9925};
 const HandType HGPAM1 = {"HGPAM1", 0.24, -0.0090, 0.8750};
 
+// The golden files hold every line that does not come from the CGenFF text byte for byte. The
+// text is third-party data kept out of the repository, so a line looked up there is written as
+// its type columns followed by this marker; the test puts in what the library built from the
+// text answers for those types, in the writer's number format.
+const std::string LookupMarker = " <CGenFF>";
+
+template <typename... Values>
+std::string Formatted(const char* format, Values... values) {
+    const int size = std::snprintf(nullptr, 0, format, values...);
+    std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+    if (size > 0) std::snprintf(&text[0], text.size() + 1, format, values...);
+    return text;
+}
+
+// What the looked-up lines of one golden file asked of the library.
+struct LookupSummary {
+    int reversedKeys = 0;       // found only with the types in reversed order
+    std::size_t mostTerms = 0;  // the most terms of one dihedral
+};
+
+template <std::size_t N>
+std::array<std::string, N> Reversed(std::array<std::string, N> key) {
+    std::reverse(key.begin(), key.end());
+    return key;
+}
+
+template <typename Table, typename Key>
+void CountReversed(const Table& table, const Key& key, LookupSummary& summary) {
+    if (table.count(key) == 0 && table.count(Reversed(key)) != 0) ++summary.reversedKeys;
+}
+
+// The lines a marked golden line stands for: the type columns as written, then the values.
+std::vector<std::string> LookedUpLines(const std::string& section, const std::string& columns,
+                                       const miravel::CHARMMParameterFiles& library, LookupSummary& summary) {
+    typedef miravel::CHARMMParameterFiles Library;
+    std::istringstream words(columns);
+    std::vector<std::string> t;
+    for (std::string word; words >> word;) t.push_back(word);
+    const std::vector<std::string> notFound = {columns + " <not in the CGenFF text>"};
+    if (section == "BONDS" && t.size() == 2) {
+        Library::BondParam p;
+        if (!library.GetBondParam(t[0], t[1], p)) return notFound;
+        CountReversed(library.GetBondTable(), Library::BondKey{{t[0], t[1]}}, summary);
+        return {columns + Formatted(" %15.8f %15.8f ", p.Kb, p.b0)};
+    }
+    if (section == "ANGLES" && t.size() == 3) {
+        Library::AngleParam p;
+        if (!library.GetAngleParam(t[0], t[1], t[2], p)) return notFound;
+        CountReversed(library.GetAngleTable(), Library::AngleKey{{t[0], t[1], t[2]}}, summary);
+        return {columns + Formatted(" %15.8f %15.8f %15.8f %15.8f ", p.Ktheta, p.theta0, p.Kub, p.S0)};
+    }
+    if (section == "DIHEDRALS" && t.size() == 4) {
+        std::vector<Library::DihedralParam> terms;
+        if (!library.GetDihedralParam(t[0], t[1], t[2], t[3], terms)) return notFound;
+        CountReversed(library.GetDihedralTable(), Library::DihedralKey{{t[0], t[1], t[2], t[3]}}, summary);
+        summary.mostTerms = std::max(summary.mostTerms, terms.size());
+        // A line for each term; lines of one section are distinct and in byte order.
+        std::vector<std::string> lines;
+        for (const Library::DihedralParam& p : terms) {
+            lines.push_back(columns + Formatted(" %15.8f %4d %15.8f ", p.Kchi, p.n, p.delta));
+        }
+        std::sort(lines.begin(), lines.end());
+        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+        return lines;
+    }
+    return {columns + " <marker outside a bonded section or with the wrong number of types>"};
+}
+
+// The golden text with every marked line replaced by the lines it stands for.
+std::string WithLookedUpLines(const std::string& golden, LookupSummary& summary) {
+    miravel::CHARMMParameterFiles library;
+    library.Initialize();
+    std::istringstream in(golden);
+    std::string text, section;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t columns = line.size() - std::min(line.size(), LookupMarker.size());
+        if (line.size() > LookupMarker.size() && line.compare(columns, std::string::npos, LookupMarker) == 0) {
+            for (const std::string& filled : LookedUpLines(section, line.substr(0, columns), library, summary)) {
+                text += filled + "\n";
+            }
+            continue;
+        }
+        if (!line.empty() && line.find(' ') == std::string::npos) section = line;
+        text += line + "\n";
+    }
+    return text;
+}
+
+// Where the hand-typed files go: the end-to-end test names a directory to get them for ParmEd.
+std::string HandTypedDir() {
+    const char* dir = std::getenv("TOLVIX_HANDTYPED_DIR");
+    return dir != nullptr && *dir != '\0' ? std::string(dir) + "/" : tolvix_test::ScratchDir();
+}
+
 struct GoldenCase {
     std::string name;  // of the XYZ file and of the golden files
     std::vector<HandType> types;
+    int reversedKeys;  // looked-up lines that find their key only reversed
+    std::size_t mostTerms;
 };
 
 // Ethanol finds every term in the CGenFF text, in stored and in reversed order, one dihedral
@@ -111,21 +211,25 @@ struct GoldenCase {
 // types to ParmEd in the end-to-end test.
 TEST(NaiveParamsTest, HandTypedMoleculesMatchGoldenFiles) {
     const std::vector<GoldenCase> cases = {
-        {"ethanol", {CG331, CG321, OG311, HGP1, HGA2, HGA2, HGA3, HGA3, HGA3}},
-        {"propyne", {CG331, CG1T1, CG1T2, HGPAM1, HGA3, HGA3, HGA3}},
+        {"ethanol", {CG331, CG321, OG311, HGP1, HGA2, HGA2, HGA3, HGA3, HGA3}, 3, 3},
+        {"propyne", {CG331, CG1T1, CG1T2, HGPAM1, HGA3, HGA3, HGA3}, 2, 0},
     };
     for (const GoldenCase& c : cases) {
+        SCOPED_TRACE(c.name);
         Molecule molecule;
         molecule.LoadFromXYZFile(std::string(TEST_DATA_DIR "/tolvix/") + c.name + ".xyz");
         Topology topology;
         topology.Build(molecule, true);
         TypeByHand(topology, c.types);
-        const std::string stem = tolvix_test::ScratchDir() + c.name + "-handtyped";
+        const std::string stem = HandTypedDir() + c.name + "-handtyped";
         topology.ExportNaiveParams(stem + "-naive.prm");
         topology.ExportPSF(stem + ".psf");
         const std::string expected = std::string(TEST_DATA_DIR "/tolvix/expected/") + c.name + "-handtyped";
-        EXPECT_EQ(ReadFile(stem + "-naive.prm"), ReadFile(expected + "-naive.prm")) << c.name;
-        EXPECT_EQ(ReadFile(stem + ".psf"), ReadFile(expected + ".psf")) << c.name;
+        LookupSummary summary;
+        EXPECT_EQ(ReadFile(stem + "-naive.prm"), WithLookedUpLines(ReadFile(expected + "-naive.prm"), summary));
+        EXPECT_EQ(summary.reversedKeys, c.reversedKeys);
+        EXPECT_EQ(summary.mostTerms, c.mostTerms);
+        EXPECT_EQ(ReadFile(stem + ".psf"), ReadFile(expected + ".psf"));
     }
 }
 
