@@ -161,6 +161,7 @@ private:
     void CalcInternalEnergyGradFast();
     void CalcInternalEnergyGradFastAllPairs();
     void TransGradient();
+    void AddAtomAndLatticeGradient(const double* gx, const double* gy, const double* gz, double D[9]);
     void CalcPVEnergyGrad();
     // Positions and half-block cell shifts into the pair work area.
     void PreparePairWork();

@@ -276,11 +276,17 @@ void Crystal::CalcInternalEnergyGradFastAllPairs() {
                                w + 11 * N, w + 12 * N, w + 13 * N, w + 14 * N};
     double D[9];
     energy += PairSums(arrays, D);
-    // The fractional-centre part of the lattice-entry derivative: sum over the terms of
-    // g d_j (f_i(k) - f_i(l)) is the sum over atoms of f_i(atom) times its gradient.
-    for (int a = 0; a < N; ++a) {
+    AddAtomAndLatticeGradient(arrays.gx, arrays.gy, arrays.gz, D);
+}
+
+// Adds the pair sums' atom gradients to the atoms, and their lattice part to the lattice slots.
+// D holds the derivative by the lattice entries that the cell shifts carry; the fractional
+// centres add theirs here: the sum over the terms of g d_j (f_i(k) - f_i(l)) is the sum over
+// atoms of f_i(atom) times its gradient.
+void Crystal::AddAtomAndLatticeGradient(const double* gx, const double* gy, const double* gz, double D[9]) {
+    for (int a = 0; a < fast_num_atoms; ++a) {
         const double* f = &vars[6 * fast_atom_molecule[a] + 3];
-        const double G[3] = {arrays.gx[a], arrays.gy[a], arrays.gz[a]};
+        const double G[3] = {gx[a], gy[a], gz[a]};
         for (int j = 0; j < 3; ++j) {
             fast_atom_grad[3 * a + j] += G[j];
             for (int i = 0; i < 3; ++i) D[3 * i + j] += f[i] * G[j];

@@ -81,20 +81,7 @@ void Crystal::CalcInternalRelaxAllPairs() {
             }
         }
     }
-    // Fractional-centre part of the lattice derivative, as in the energy.
-    for (int a = 0; a < N; ++a) {
-        const double* f = &vars[6 * fast_atom_molecule[a] + 3];
-        const double G[3] = {gx[a], gy[a], gz[a]};
-        for (int j = 0; j < 3; ++j) {
-            fast_atom_grad[3 * a + j] += G[j];
-            for (int i = 0; i < 3; ++i) D[3 * i + j] += f[i] * G[j];
-        }
-    }
-    for (int t = 0; t < num_lattice_vars; ++t) {
-        double sum = 0.0;
-        for (int m = 0; m < 9; ++m) sum += D[m] * dlattice[t][m];
-        denergy[num_molecules6 + t] += sum;
-    }
+    AddAtomAndLatticeGradient(gx, gy, gz, D);
 }
 
 }  // namespace quenvar
