@@ -65,6 +65,35 @@ public:
     // Fractional coordinates of all atoms (3 per atom) from atom_crt_coords and lattice.
     void CalcAtomicFRCCoordinates(double* out) const;
 
+    // Lattice-sum energy, fast path. PreComputeQuantities builds the flat per-atom caches and
+    // must run before any other fast-path call; CalcEnergyGradFast then sets energy (kJ/mol per
+    // cell) and denergy for the current vars.
+    void PreComputeQuantities();
+    void CalcEnergyGradFast();
+    // Lattice, crt_vars, atom positions and their Jacobians from vars (fast caches).
+    void CalcAtomicCRTCoordinatesFast();
+    // Evaluate callback of L-BFGS for the energy stage; instance is the crystal, whose vars are x.
+    static double evaluateFast(void* instance, const double* x, double* g, const int n,
+                               const double step);
+
+    // Relaxes overlaps, then the energy, by L-BFGS; recentres on molecule 0 and re-evaluates.
+    // With verbose set, prints one line per iteration of the energy stage and its status.
+    void LocalOptimize(bool verbose);
+
+    // Space group by spglib (tolerance 0.1); symbol "" and number 0 when none is found.
+    void DetectSpaceGroup(std::string& symbol, int& number);
+    // Finite energy, density of at least minDensity (g/cm^3), and no two atoms of different
+    // molecules (or of a molecule and its own periodic images) closer than minDistance (Angstrom).
+    bool isReasonable(double minDistance, double minDensity);
+
+    // Writes base + ".crystal", ".gjf", ".xyz" and ".cif"; a file that cannot be written ends
+    // the run.
+    void Save(const std::string& base);
+    void SaveAsCrystal(const std::string& fileName) const;
+    void SaveAsGJF(const std::string& fileName) const;
+    void SaveAsXYZ(const std::string& fileName) const;
+    void SaveAsCIF(const std::string& fileName) const;
+
     // Variation operators: only the molecular block of vars changes.
     static void random(Crystal& ctal);
     static void cross3p(const Crystal& ctal1, const Crystal& ctal2, const Crystal& ctal3,
@@ -121,6 +150,27 @@ private:
     std::vector<double> fast_atom_crt;
     std::vector<double> fast_atom_grad;
     std::vector<double> fast_atom_jacobians;
+
+    // Pieces of the fast-path energy: the pair sums, the atom gradients mapped to the
+    // molecular variables, and the pressure-volume term.
+    void CalcInternalEnergyGradFast();
+    void CalcInternalEnergyGradFastAllPairs();
+    void CalcInternalEnergyGradFastSelf();
+    void TransGradient();
+    void CalcPVEnergyGrad();
+
+    // Overlap stage of the relaxation: a soft penalty on atoms closer than 2 Angstrom.
+    void CalcInternalRelax();
+    void CalcInternalRelaxAllPairs();
+    void CalcInternalRelaxSelf();
+    static double evaluateRelax(void* instance, const double* x, double* g, const int n,
+                                const double step);
+    static int progress(void* instance, const double* x, const double* g, const double fx,
+                        const double xnorm, const double gnorm, const double step, int n, int k,
+                        int ls);
+    static int progressShow(void* instance, const double* x, const double* g, const double fx,
+                            const double xnorm, const double gnorm, const double step, int n,
+                            int k, int ls);
 
     void CalcLatticeVars_triclinic();
     void CalcLatticeVars_monoclinic();
