@@ -46,6 +46,15 @@ bool LowerRawEnergy(const Crystal& a, const Crystal& b) {
     return std::isfinite(ea) && (!std::isfinite(eb) || ea < eb);
 }
 
+// Energy and every optimised variable finite: the cell and the atoms are well defined.
+bool IsFinite(const Crystal& c) {
+    if (!std::isfinite(c.GetEnergy())) return false;
+    const std::vector<double>& vars = c.GetVars();
+    for (int k = 0; k < c.GetNumVars(); ++k)
+        if (!std::isfinite(vars[k])) return false;
+    return true;
+}
+
 }  // namespace
 
 void ArtificialBeeColonyOptimizer::Optimize(const ABCArgs& args, const Crystal& seed,
@@ -228,6 +237,23 @@ double ArtificialBeeColonyOptimizer::CalcDiversity() const {
         squares += d * d;
     }
     return std::sqrt(squares / n);
+}
+
+void ArtificialBeeColonyOptimizer::DetectSpaceGroups(std::vector<Crystal>& crystals) {
+    for (Crystal& c : crystals) {
+        if (!IsFinite(c)) continue;
+        std::string symbol;
+        int number = 0;
+        c.DetectSpaceGroup(symbol, number);
+    }
+}
+
+void ArtificialBeeColonyOptimizer::SelectResults(std::vector<Crystal>& crystals,
+                                                 double energy_tolerance, double min_distance,
+                                                 double min_density) {
+    SortByEnergy(crystals);
+    RemoveUnreasonable(crystals, min_distance, min_density);
+    RemoveDuplicates(crystals, energy_tolerance);
 }
 
 void ArtificialBeeColonyOptimizer::SortByEnergy(std::vector<Crystal>& crystals) {

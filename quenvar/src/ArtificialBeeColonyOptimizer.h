@@ -51,6 +51,14 @@ public:
     const std::vector<Crystal>& GetLocalMinima() const { return local_minima; }
     const std::vector<int>& GetSuccessCounts() const { return success_counts; }
 
+    // Space groups of finished minima, in list order. A crystal whose energy or variables are
+    // not finite is skipped and keeps the symbol "" and number 0 of an undetected crystal.
+    static void DetectSpaceGroups(std::vector<Crystal>& crystals);
+    // The result list of a search: sorted by energy, unreasonable crystals dropped, then
+    // duplicates of the same space group within `energy_tolerance` kJ/mol removed. Filtering
+    // first keeps a valid minimum from being dropped as the twin of a broken one.
+    static void SelectResults(std::vector<Crystal>& crystals, double energy_tolerance,
+                              double min_distance, double min_density);
     // Ascending raw energy, non-finite energies last. The 1e-5 tolerance order of Crystal is
     // not a strict weak order and must never drive a sort.
     static void SortByEnergy(std::vector<Crystal>& crystals);
