@@ -49,13 +49,6 @@ public:
     const std::string& GetSpaceGroup() const { return space_group; }
     int GetSpaceGroupID() const { return space_group_id; }
     std::string GetLatticeType() const;
-    // Lattice values as last computed: lattice rows (9), dlattice rows (6 x 9), the volume
-    // derivatives (6), the cell parameters (6); and the Cartesian atom positions.
-    const double* GetLattice() const { return &lattice[0][0]; }
-    const double* GetdLattice() const { return &dlattice[0][0]; }
-    const double* GetdCellVolume() const { return dcell_volume; }
-    const double* GetCellParameters() const { return cell_parameters; }
-    const std::vector<double>& GetAtomCRTCoords() const { return atom_crt_coords; }
 
     // Fractional part of x, with values above 0.9999 wrapped to 0.
     static double regularize(double x);
@@ -106,6 +99,9 @@ public:
     bool operator==(const Crystal& other) const;
 
 private:
+    // Unit tests read and set the members directly.
+    friend struct CrystalTestPeer;
+
     int num_molecules = 0;
     std::vector<std::pair<std::string, int> > components;
     std::vector<Molecule> molecules;
