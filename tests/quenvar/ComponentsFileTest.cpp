@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <string>
@@ -191,4 +192,23 @@ TEST(ComponentsFile, ReportsFilesThatCannotBeRead) {
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.output.find(ErrorLine(c.message)), std::string::npos) << r.output;
     }
+}
+
+// The demo's components files name their rigid-molecule files relative to the demo directory.
+TEST(ComponentsFile, ReadsTheBundledExamples) {
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(TEST_DATA_DIR "/../../examples/demo"), 0);
+    const Crystal benzene("components.txt", Cells(), 3, 31);
+    const Crystal water("water-components.txt", Cells(), 3, 37);
+    ASSERT_EQ(chdir(previous), 0);
+
+    EXPECT_EQ(benzene.GetNumMolecules(), 2);
+    EXPECT_EQ(benzene.GetMolecules()[0].GetNumAtoms(), 12);
+    EXPECT_NEAR(benzene.GetMolecules()[0].GetTotalQ(), 0.0, 1e-12);
+    ExpectRandomPlacement(benzene);
+    EXPECT_EQ(water.GetNumMolecules(), 4);
+    EXPECT_EQ(water.GetMolecules()[0].GetSymbols().back(), "q");
+    EXPECT_NEAR(water.GetMolecules()[0].GetTotalQ(), 0.0, 1e-12);
+    EXPECT_DOUBLE_EQ(water.GetVars()[6 * 3 + 4], 0.5);
 }
