@@ -50,12 +50,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: search_bench [cycles >= 1]\n");
         return 2;
     }
-    const std::string dir = std::string(EXAMPLES_DIR) + "/benzene";
-    if (chdir(dir.c_str()) != 0) {
-        std::fprintf(stderr, "cannot enter %s\n", dir.c_str());
+    // The example names its files relative to the project root.
+    if (chdir(BENCH_ROOT_DIR) != 0) {
+        std::fprintf(stderr, "cannot enter %s\n", BENCH_ROOT_DIR);
         return 2;
     }
-    InputFile input("input.txt");
+    InputFile input("examples/benzene/input.txt");
     ArtificialBeeColonyOptimizer::ABCArgs args = input.abc_args;
     args.population_size = Population;
     args.max_generations = cycles;

@@ -146,19 +146,27 @@ private:
     std::vector<double> fast_atom_crt;
     std::vector<double> fast_atom_grad;
     std::vector<double> fast_atom_jacobians;
+    // Work area of the pair sums, 15N + 6H doubles for N atoms and H half-block cells:
+    // positions x, y, z; charge, square root of epsilon, sigma; the per-pair factors of one
+    // row (dx, dy, dz, charge product, 4 e_k e_l, sigma^6); atom gradients x, y, z; the indices
+    // and the Cartesian shifts of the half-block cells.
+    std::vector<int> fast_half_cells;
+    std::vector<double> fast_pair_work;
 
     // Pieces of the fast-path energy: the pair sums, the atom gradients mapped to the
-    // molecular variables, and the pressure-volume term.
+    // molecular variables, and the pressure-volume term. The pairs of atoms of one molecule in
+    // the home cell are left out of the sums rather than added and subtracted again: their
+    // terms reach 1e5 kJ/mol and would cost the running sums their last digits.
     void CalcInternalEnergyGradFast();
     void CalcInternalEnergyGradFastAllPairs();
-    void CalcInternalEnergyGradFastSelf();
     void TransGradient();
     void CalcPVEnergyGrad();
+    // Positions and half-block cell shifts into the pair work area.
+    void PreparePairWork();
 
     // Overlap stage of the relaxation: a soft penalty on atoms closer than 2 Angstrom.
     void CalcInternalRelax();
     void CalcInternalRelaxAllPairs();
-    void CalcInternalRelaxSelf();
     static double evaluateRelax(void* instance, const double* x, double* g, const int n,
                                 const double step);
     static int progress(void* instance, const double* x, const double* g, const double fx,

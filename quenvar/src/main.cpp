@@ -1,13 +1,102 @@
 // quenvar: crystal structure search for rigid molecules.
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "Crystal.h"
 #include "InputFile.h"
 #include "LatticePoint.h"
 #include "RunStatus.h"
 #include "tinyfun.h"
 
 using namespace quenvar;
+
+namespace {
+
+// Crystal-family code to family name.
+const std::map<int, std::string> Integer2CrystalFamily = {
+    {31, "triclinic"}, {32, "monoclinic"}, {33, "orthorhombic"}, {34, "tetragonal"},
+    {35, "trigonal"},  {36, "hexagonal"},  {37, "cubic"}};
+
+const char* const Rule = " --------------------------------------------------------------\n";
+
+// The components table, the run's fixed parameters and, for a charged cell, a warning.
+void PrintComponents(const InputFile& input, const Crystal& reference) {
+    std::printf(" -- Crystal Components --\n");
+    std::printf("Crystal components file name: %s\n", input.components_file_name.c_str());
+    std::printf("%s", Rule);
+    std::printf("   %-35s %5s %8s %8s\n", "Source", "#", "#Atoms", "Charge");
+    std::printf("%s", Rule);
+    const std::vector<std::pair<std::string, int> >& components = reference.GetComponents();
+    const std::vector<Molecule>& molecules = reference.GetMolecules();
+    int first = 0, totalAtoms = 0;
+    double totalCharge = 0.0;
+    for (const std::pair<std::string, int>& component : components) {
+        const Molecule& molecule = molecules[first];
+        std::printf("   %-35s %5d %8d %8.3f\n", component.first.c_str(), component.second,
+                    molecule.GetNumAtoms(), molecule.GetTotalQ());
+        totalAtoms += component.second * molecule.GetNumAtoms();
+        totalCharge += component.second * molecule.GetTotalQ();
+        first += component.second;
+    }
+    std::printf("%s", Rule);
+    std::printf("   %-35s %5d %8d %8.3f\n", "Total", reference.GetNumMolecules(), totalAtoms,
+                totalCharge);
+    std::printf("%s", Rule);
+    std::printf("External pressure:            %.8f bar\n", reference.GetPressure());
+    std::printf("Cutoff for neighboring cells: %d\n", input.cutoff);
+    std::printf("Minimum tolerated distance:   %.8f Angstrom\n", input.abc_args.min_distance);
+    std::printf("Minimum tolerated density:    %.8f g/cm^3\n", input.abc_args.min_density);
+    std::printf("%s", Rule);
+    if (std::fabs(totalCharge) > 1e-5) {
+        std::printf("WARNING: Nonzero total CHARMM charge %.3f!\n", totalCharge);
+        std::printf("The crystal may exhibit a Coulombic explosion!\n");
+    }
+    std::printf("\n");
+}
+
+void PrintFamilies(const std::vector<int>& families) {
+    std::printf("Below, the following crystal systems will be considered one by one:\n");
+    for (int code : families) {
+        const auto found = Integer2CrystalFamily.find(code);
+        if (found == Integer2CrystalFamily.end())
+            RunStatus::ErrorTermination("Unknown crystal system: %d.", code);
+        std::printf(" * %s\n", found->second.c_str());
+    }
+    std::printf("\n");
+}
+
+// One crystal from the components file: its energy, then one relaxation with progress output.
+int RunSingle(const InputFile& input, const LatticePoint& cells) {
+    std::printf("Do single energy calculation and optimization.\n");
+    Crystal crystal(input.components_file_name, cells, input.dimension, input.crystal_families[0]);
+    crystal.PreComputeQuantities();
+    crystal.CalcEnergyGradFast();
+    std::printf("Initial energy:\n");
+    std::printf("E = %15.8f kJ/mol\n", crystal.GetEnergy());
+    const bool reasonable =
+        crystal.isReasonable(input.abc_args.min_distance, input.abc_args.min_density);
+    std::printf("Reasonable? %s\n", reasonable ? "Y" : "N");
+    std::printf("\nOptimization starts:\n");
+    crystal.LocalOptimize(true);
+    std::printf("\n");
+    std::string symbol;
+    int number = 0;
+    crystal.DetectSpaceGroup(symbol, number);
+    std::printf("Energy:         %.8f kJ/mol\n", crystal.GetEnergy());
+    std::printf("Cell volume:    %.8f Angstrom^3\n", crystal.GetCellVolume());
+    std::printf("Density:        %.8f g/cm^3\n", crystal.GetDensity());
+    std::printf("Space group:    %s (%d)\n", crystal.GetSpaceGroup().c_str(),
+                crystal.GetSpaceGroupID());
+    std::printf("Lattice system: %s \n", crystal.GetLatticeFamily().c_str());
+    return RunStatus::NormalTermination();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     RunStatus::Start(argc, argv);
@@ -31,7 +120,6 @@ int main(int argc, char** argv) {
     const std::string input_name(argv[1]);
     InputFile input(input_name);
     const std::string best_name = input.result_name + "-OPT";
-    (void)best_name;
 
     if (!makedir(input.result_name))
         RunStatus::ErrorTermination(
@@ -46,8 +134,17 @@ int main(int argc, char** argv) {
     std::printf("Maximum # of local minima to be saved: %d\n", input.abc_args.num_saved_minima);
     std::printf("\n");
 
+    // Run set-up: the neighbour-cell list and the reference crystal shared by the whole run.
     const LatticePoint lattice_point(input.dimension, input.cutoff);
-    (void)lattice_point;
+    const Crystal reference(input.components_file_name, lattice_point, input.dimension,
+                            input.crystal_families[0]);
+    PrintComponents(input, reference);
+    PrintFamilies(input.crystal_families);
 
+    if (argc >= 3 && std::strcmp(argv[2], "single") == 0) return RunSingle(input, lattice_point);
+
+    // The search run over the families of the input file comes here; it saves the run's best
+    // crystal under best_name.
+    (void)best_name;
     return RunStatus::NormalTermination();
 }

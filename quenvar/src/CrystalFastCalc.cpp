@@ -1,0 +1,312 @@
+// Lattice-sum energy and its analytic gradient on flat per-atom arrays (the fast path).
+#include <cmath>
+#include <cstring>
+
+#include "Crystal.h"
+
+namespace quenvar {
+
+namespace {
+
+const double CoulombFactor = 1389.5064000000002;  // kJ/mol Angstrom per e^2
+const double PVFactor = 6.02214076e-05;           // bar Angstrom^3 per cell to kJ/mol
+
+// Pair (k, l) in cell n and pair (l, k) in cell -n are the same term, so every image cell is
+// taken once, from the half of the block whose first non-zero index is positive, with weight
+// 1 instead of 0.5 for both.
+bool InHalfBlock(const int* n) {
+    return n[0] > 0 || (n[0] == 0 && (n[1] > 0 || (n[1] == 0 && n[2] > 0)));
+}
+
+// Structure-of-arrays views into the crystal's pair work area (see Crystal::PairWork).
+struct PairArrays {
+    int num_atoms;
+    int num_half_cells;
+    const int* molecule;  // molecule of each atom
+    const int* start;     // first atom of each molecule
+    const double* x;
+    const double* y;
+    const double* z;
+    const double* q;      // charge
+    const double* e;      // square root of epsilon
+    const double* s;      // sigma
+    const double* cells;  // half-block cell indices, 3 per cell
+    const double* shift;  // their Cartesian shifts, 3 per cell
+    double* dx;           // per-pair factors of one row k
+    double* dy;
+    double* dz;
+    double* qq;
+    double* ee;
+    double* s6;
+    double* gx;  // atom gradients
+    double* gy;
+    double* gz;
+};
+
+// One row of pair terms: atom k against atoms 0 .. count - 1, all shifted by (sx, sy, sz).
+// Adds the energy, the row's summed force terms (G) and the gradients of the partner atoms.
+// Inlined into each processor-specific copy of PairSums, so that it is vectorised for each.
+__attribute__((always_inline)) inline void PairRow(const PairArrays& a, int count, double sx,
+                                                   double sy, double sz,
+                    double& energy, double& Gx, double& Gy, double& Gz) {
+    const double* __restrict dx0 = a.dx;
+    const double* __restrict dy0 = a.dy;
+    const double* __restrict dz0 = a.dz;
+    const double* __restrict qq = a.qq;
+    const double* __restrict ee = a.ee;
+    const double* __restrict s6 = a.s6;
+    double* __restrict gx = a.gx;
+    double* __restrict gy = a.gy;
+    double* __restrict gz = a.gz;
+    double en = 0.0, Sx = 0.0, Sy = 0.0, Sz = 0.0;
+#pragma omp simd simdlen(4) reduction(+ : en, Sx, Sy, Sz)
+    for (int l = 0; l < count; ++l) {
+        const double dx = dx0[l] + sx, dy = dy0[l] + sy, dz = dz0[l] + sz;
+        const double rho = 1.0 / (dx * dx + dy * dy + dz * dz);
+        const double coul = qq[l] * std::sqrt(rho);
+        const double Z = s6[l] * rho * rho * rho;
+        en += coul + ee[l] * (Z * Z - Z);
+        const double g = -rho * (coul + ee[l] * (12.0 * Z * Z - 6.0 * Z));
+        const double fx = g * dx, fy = g * dy, fz = g * dz;
+        Sx += fx;
+        Sy += fy;
+        Sz += fz;
+        gx[l] -= fx;
+        gy[l] -= fy;
+        gz[l] -= fz;
+    }
+    energy += en;
+    Gx += Sx;
+    Gy += Sy;
+    Gz += Sz;
+}
+
+// The pair sum over the home cell (pairs k > l of different molecules) and the half block of
+// image cells (all ordered pairs, an atom with its own images included). Returns the energy; fills the atom gradients and H, the sum over image terms of
+// n_i g d_j, the part of the lattice-entry derivative that comes from the cell shift.
+// Compiled for AVX2 as well, chosen at load time where the processor has it.
+__attribute__((target_clones("arch=haswell", "default")))
+double PairSums(const PairArrays& a, double H[9]) {
+    const int N = a.num_atoms;
+    double energy = 0.0;
+    for (int m = 0; m < 9; ++m) H[m] = 0.0;
+    for (int l = 0; l < N; ++l) a.gx[l] = a.gy[l] = a.gz[l] = 0.0;
+    for (int k = 0; k < N; ++k) {
+        // Per-pair factors, formed once outside the loop over cells.
+        const double xk = a.x[k], yk = a.y[k], zk = a.z[k];
+        const double qk = CoulombFactor * a.q[k], ek = 4.0 * a.e[k], sk = a.s[k];
+        for (int l = 0; l < N; ++l) {
+            a.dx[l] = xk - a.x[l];
+            a.dy[l] = yk - a.y[l];
+            a.dz[l] = zk - a.z[l];
+            a.qq[l] = qk * a.q[l];
+            a.ee[l] = ek * a.e[l];
+            const double skl = (sk + a.s[l]) * 0.5;
+            const double s2 = skl * skl;
+            a.s6[l] = s2 * s2 * s2;
+        }
+        double Gx = 0.0, Gy = 0.0, Gz = 0.0;
+        // Home cell: the atoms before k's own molecule.
+        PairRow(a, a.start[a.molecule[k]], 0.0, 0.0, 0.0, energy, Gx, Gy, Gz);
+        for (int c = 0; c < a.num_half_cells; ++c) {
+            const double* sh = a.shift + 3 * c;
+            double Cx = 0.0, Cy = 0.0, Cz = 0.0;
+            PairRow(a, N, sh[0], sh[1], sh[2], energy, Cx, Cy, Cz);
+            const double* n = a.cells + 3 * c;
+            for (int i = 0; i < 3; ++i) {
+                H[3 * i] += n[i] * Cx;
+                H[3 * i + 1] += n[i] * Cy;
+                H[3 * i + 2] += n[i] * Cz;
+            }
+            Gx += Cx;
+            Gy += Cy;
+            Gz += Cz;
+        }
+        a.gx[k] += Gx;
+        a.gy[k] += Gy;
+        a.gz[k] += Gz;
+    }
+    return energy;
+}
+
+}  // namespace
+
+void Crystal::PreComputeQuantities() {
+    fast_mol_num_atoms.clear();
+    fast_atom_start.assign(1, 0);
+    fast_coord_start.assign(1, 0);
+    fast_jacobian_start.assign(1, 0);
+    fast_atom_molecule.clear();
+    fast_num_atoms = 0;
+    fast_atom_params.clear();
+    fast_atom_icoords.clear();
+    for (int i = 0; i < num_molecules; ++i) {
+        const Molecule& molecule = molecules[i];
+        const int n = molecule.GetNumAtoms();
+        fast_num_atoms += n;
+        fast_atom_params.insert(fast_atom_params.end(), molecule.GetParameters().begin(),
+                                molecule.GetParameters().end());
+        fast_atom_icoords.insert(fast_atom_icoords.end(), molecule.GetICoords().begin(),
+                                 molecule.GetICoords().end());
+        fast_mol_num_atoms.push_back(n);
+        fast_atom_start.push_back(fast_atom_start.back() + n);
+        fast_coord_start.push_back(fast_coord_start.back() + 3 * n);
+        fast_jacobian_start.push_back(fast_jacobian_start.back() + 18 * n);
+        fast_atom_molecule.insert(fast_atom_molecule.end(), n, i);
+    }
+    const int N = fast_num_atoms;
+    fast_atom_crt.assign(3 * N, 0.0);
+    fast_atom_grad.assign(3 * N, 0.0);
+    fast_atom_jacobians.assign(18 * N, 0.0);
+    fast_vars_bytes = static_cast<int>(sizeof(double)) * num_vars;
+    fast_grad_bytes = static_cast<int>(sizeof(double)) * 3 * N;
+
+    // Pair work area: the constant per-atom parameters, then room for the rest (PairWork).
+    const std::vector<int>& cells = lattice_point->GetCells();
+    fast_half_cells.clear();
+    for (int c = 1; c < lattice_point->GetNumCells(); ++c)
+        if (InHalfBlock(&cells[3 * c])) fast_half_cells.insert(fast_half_cells.end(),
+                                                                &cells[3 * c], &cells[3 * c] + 3);
+    const int H = static_cast<int>(fast_half_cells.size()) / 3;
+    fast_pair_work.assign(15 * N + 6 * H, 0.0);
+    double* q = &fast_pair_work[3 * N];
+    for (int a = 0; a < N; ++a) {
+        q[a] = fast_atom_params[3 * a];
+        q[N + a] = fast_atom_params[3 * a + 1];
+        q[2 * N + a] = fast_atom_params[3 * a + 2];
+    }
+    double* n = &fast_pair_work[15 * N];
+    for (int c = 0; c < 3 * H; ++c) n[c] = fast_half_cells[c];
+}
+
+void Crystal::CalcEnergyGradFast() {
+    energy = 0.0;
+    std::memset(denergy.data(), 0, sizeof(double) * denergy.size());
+    CalcAtomicCRTCoordinatesFast();
+    CalcInternalEnergyGradFast();
+    CalcPVEnergyGrad();
+}
+
+double Crystal::evaluateFast(void* instance, const double*, double* g, const int n,
+                             const double) {
+    Crystal& crystal = *static_cast<Crystal*>(instance);
+    crystal.CalcEnergyGradFast();
+    std::memcpy(g, crystal.denergy.data(), sizeof(double) * n);
+    return crystal.energy;
+}
+
+void Crystal::CalcAtomicCRTCoordinatesFast() {
+    (this->*calc_lattice_vars)();
+    const double(*L)[3] = lattice;
+    for (int i = 0; i < num_molecules; ++i) {
+        const double* v = &vars[6 * i];
+        double* crt = &crt_vars[6 * i];
+        crt[0] = v[0];
+        crt[1] = v[1];
+        crt[2] = v[2];
+        for (int j = 0; j < 3; ++j) crt[3 + j] = v[3] * L[0][j] + v[4] * L[1][j] + v[5] * L[2][j];
+
+        const double s1 = std::sin(v[0]), c1 = std::cos(v[0]);
+        const double s2 = std::sin(v[1]), c2 = std::cos(v[1]);
+        const double s3 = std::sin(v[2]), c3 = std::cos(v[2]);
+        // R = Rz(-psi) Ry(theta) Rz(-phi), the placement of Molecule::CalcGlobalCoordinates.
+        const double r11 = c1 * c2 * c3 - s1 * s3, r12 = s1 * c2 * c3 + c1 * s3, r13 = s2 * c3;
+        const double r21 = -c1 * c2 * s3 - s1 * c3, r22 = -s1 * c2 * s3 + c1 * c3, r23 = -s2 * s3;
+        const double r31 = -c1 * s2, r32 = -s1 * s2, r33 = c2;
+        for (int a = fast_atom_start[i]; a < fast_atom_start[i + 1]; ++a) {
+            const double* u = &fast_atom_icoords[3 * a];
+            const double qx = r11 * u[0] + r12 * u[1] + r13 * u[2];
+            const double qy = r21 * u[0] + r22 * u[1] + r23 * u[2];
+            const double qz = r31 * u[0] + r32 * u[1] + r33 * u[2];
+            double* p = &fast_atom_crt[3 * a];
+            p[0] = qx + crt[3];
+            p[1] = qy + crt[4];
+            p[2] = qz + crt[5];
+            // Columns phi, theta, psi, then fa, fb, fc: the position moves with the centre
+            // along the cell vectors.
+            double* J = &fast_atom_jacobians[18 * a];
+            J[0] = r11 * u[1] - r12 * u[0];
+            J[1] = c3 * qz;
+            J[2] = qy;
+            J[6] = r21 * u[1] - r22 * u[0];
+            J[7] = -s3 * qz;
+            J[8] = -qx;
+            J[12] = r31 * u[1] - r32 * u[0];
+            J[13] = -s2 * u[2] - c2 * (c1 * u[0] + s1 * u[1]);
+            J[14] = 0.0;
+            for (int r = 0; r < 3; ++r)
+                for (int f = 0; f < 3; ++f) J[6 * r + 3 + f] = L[f][r];
+        }
+    }
+}
+
+void Crystal::CalcInternalEnergyGradFast() {
+    std::memset(fast_atom_grad.data(), 0, fast_grad_bytes);
+    CalcInternalEnergyGradFastAllPairs();
+    TransGradient();
+}
+
+void Crystal::PreparePairWork() {
+    const int N = fast_num_atoms;
+    double* w = fast_pair_work.data();
+    for (int a = 0; a < N; ++a) {
+        w[a] = fast_atom_crt[3 * a];
+        w[N + a] = fast_atom_crt[3 * a + 1];
+        w[2 * N + a] = fast_atom_crt[3 * a + 2];
+    }
+    const int H = static_cast<int>(fast_half_cells.size()) / 3;
+    double* shift = w + 15 * N + 3 * H;
+    for (int c = 0; c < H; ++c) {
+        const int* n = &fast_half_cells[3 * c];
+        for (int j = 0; j < 3; ++j)
+            shift[3 * c + j] = n[0] * lattice[0][j] + n[1] * lattice[1][j] + n[2] * lattice[2][j];
+    }
+}
+
+void Crystal::CalcInternalEnergyGradFastAllPairs() {
+    PreparePairWork();
+    const int N = fast_num_atoms;
+    double* w = fast_pair_work.data();
+    const int H = static_cast<int>(fast_half_cells.size()) / 3;
+    const PairArrays arrays = {N,         H,         fast_atom_molecule.data(), fast_atom_start.data(),
+                               w,         w + N,     w + 2 * N,
+                               w + 3 * N, w + 4 * N, w + 5 * N, w + 15 * N, w + 15 * N + 3 * H,
+                               w + 6 * N, w + 7 * N, w + 8 * N, w + 9 * N, w + 10 * N,
+                               w + 11 * N, w + 12 * N, w + 13 * N, w + 14 * N};
+    double D[9];
+    energy += PairSums(arrays, D);
+    // The fractional-centre part of the lattice-entry derivative: sum over the terms of
+    // g d_j (f_i(k) - f_i(l)) is the sum over atoms of f_i(atom) times its gradient.
+    for (int a = 0; a < N; ++a) {
+        const double* f = &vars[6 * fast_atom_molecule[a] + 3];
+        const double G[3] = {arrays.gx[a], arrays.gy[a], arrays.gz[a]};
+        for (int j = 0; j < 3; ++j) {
+            fast_atom_grad[3 * a + j] += G[j];
+            for (int i = 0; i < 3; ++i) D[3 * i + j] += f[i] * G[j];
+        }
+    }
+    for (int t = 0; t < num_lattice_vars; ++t) {
+        double sum = 0.0;
+        for (int m = 0; m < 9; ++m) sum += D[m] * dlattice[t][m];
+        denergy[num_molecules6 + t] += sum;
+    }
+}
+
+void Crystal::TransGradient() {
+    for (int i = 0; i < num_molecules; ++i) {
+        double* dv = &denergy[6 * i];
+        for (int a = fast_atom_start[i]; a < fast_atom_start[i + 1]; ++a) {
+            const double* G = &fast_atom_grad[3 * a];
+            const double* J = &fast_atom_jacobians[18 * a];
+            for (int c = 0; c < 6; ++c) dv[c] += G[0] * J[c] + G[1] * J[6 + c] + G[2] * J[12 + c];
+        }
+    }
+}
+
+void Crystal::CalcPVEnergyGrad() {
+    energy += PVFactor * pressure * cell_volume;
+    for (int t = 0; t < num_lattice_vars; ++t)
+        denergy[num_molecules6 + t] += PVFactor * pressure * dcell_volume[t];
+}
+
+}  // namespace quenvar
