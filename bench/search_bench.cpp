@@ -2,7 +2,7 @@
 // population 16) with one thread and with all cores; prints relaxations per second for each and
 // the parallel efficiency.
 //
-//   search_bench [cycles]     (default 3)
+//   search_bench [cycles [threads]]     (defaults: 3 cycles, all cores)
 #include <omp.h>
 #include <unistd.h>
 
@@ -46,8 +46,9 @@ double RelaxationsPerSecond(const ArtificialBeeColonyOptimizer::ABCArgs& args,
 
 int main(int argc, char** argv) {
     const int cycles = argc > 1 ? std::atoi(argv[1]) : 3;
-    if (cycles < 1) {
-        std::fprintf(stderr, "usage: search_bench [cycles >= 1]\n");
+    const int cores = argc > 2 ? std::atoi(argv[2]) : omp_get_num_procs();
+    if (cycles < 1 || cores < 1) {
+        std::fprintf(stderr, "usage: search_bench [cycles >= 1 [threads >= 1]]\n");
         return 2;
     }
     // The example names its files relative to the project root.
@@ -62,7 +63,6 @@ int main(int argc, char** argv) {
     const LatticePoint cells(input.dimension, input.cutoff);
     const Crystal seed(input.components_file_name, cells, input.dimension, Family);
 
-    const int cores = omp_get_num_procs();
     std::printf("Search benchmark: benzene, orthorhombic, population %d, %d cycles\n", Population,
                 cycles);
     omp_set_num_threads(1);
