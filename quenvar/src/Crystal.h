@@ -146,11 +146,12 @@ private:
     std::vector<double> fast_atom_crt;
     std::vector<double> fast_atom_grad;
     std::vector<double> fast_atom_jacobians;
-    // Work area of the pair sums, 15N + 6H doubles for N atoms and H half-block cells:
-    // positions x, y, z; charge, square root of epsilon, sigma; the per-pair factors of one
-    // row (dx, dy, dz, charge product, 4 e_k e_l, sigma^6); atom gradients x, y, z; the indices
-    // and the Cartesian shifts of the half-block cells.
+    // Index triples of the image cells the pair sums visit: one cell of each pair n, -n.
     std::vector<int> fast_half_cells;
+    // Work area of the pair sums, 15N + 6H doubles for N atoms and H half-block cells, in
+    // blocks of N: positions x, y, z; charge, square root of epsilon, sigma; the per-pair
+    // factors of one row (dx, dy, dz, charge product, 4 e_k e_l, sigma^6); atom gradients x, y,
+    // z; then the half-block cell indices and their Cartesian shifts, 3H each.
     std::vector<double> fast_pair_work;
 
     // Pieces of the fast-path energy: the pair sums, the atom gradients mapped to the

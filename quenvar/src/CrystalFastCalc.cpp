@@ -18,7 +18,7 @@ bool InHalfBlock(const int* n) {
     return n[0] > 0 || (n[0] == 0 && (n[1] > 0 || (n[1] == 0 && n[2] > 0)));
 }
 
-// Structure-of-arrays views into the crystal's pair work area (see Crystal::PairWork).
+// Structure-of-arrays views into the crystal's pair work area, fast_pair_work.
 struct PairArrays {
     int num_atoms;
     int num_half_cells;
@@ -45,9 +45,9 @@ struct PairArrays {
 
 // One row of pair terms: atom k against atoms 0 .. count - 1, all shifted by (sx, sy, sz).
 // Adds the energy, the row's summed force terms (G) and the gradients of the partner atoms.
-// Inlined into each processor-specific copy of PairSums, so that it is vectorised for each.
-__attribute__((always_inline)) inline void PairRow(const PairArrays& a, int count, double sx,
-                                                   double sy, double sz,
+// The loop is vectorised (the square root too, since the library is built without errno for
+// math functions).
+inline void PairRow(const PairArrays& a, int count, double sx, double sy, double sz,
                     double& energy, double& Gx, double& Gy, double& Gz) {
     const double* __restrict dx0 = a.dx;
     const double* __restrict dy0 = a.dy;
@@ -59,7 +59,7 @@ __attribute__((always_inline)) inline void PairRow(const PairArrays& a, int coun
     double* __restrict gy = a.gy;
     double* __restrict gz = a.gz;
     double en = 0.0, Sx = 0.0, Sy = 0.0, Sz = 0.0;
-#pragma omp simd simdlen(4) reduction(+ : en, Sx, Sy, Sz)
+#pragma omp simd reduction(+ : en, Sx, Sy, Sz)
     for (int l = 0; l < count; ++l) {
         const double dx = dx0[l] + sx, dy = dy0[l] + sy, dz = dz0[l] + sz;
         const double rho = 1.0 / (dx * dx + dy * dy + dz * dz);
@@ -82,10 +82,9 @@ __attribute__((always_inline)) inline void PairRow(const PairArrays& a, int coun
 }
 
 // The pair sum over the home cell (pairs k > l of different molecules) and the half block of
-// image cells (all ordered pairs, an atom with its own images included). Returns the energy; fills the atom gradients and H, the sum over image terms of
-// n_i g d_j, the part of the lattice-entry derivative that comes from the cell shift.
-// Compiled for AVX2 as well, chosen at load time where the processor has it.
-__attribute__((target_clones("arch=haswell", "default")))
+// image cells (all ordered pairs, an atom with its own images included). Returns the energy;
+// fills the atom gradients and H, the sum over image terms of n_i g d_j, the part of the
+// lattice-entry derivative that comes from the cell shift.
 double PairSums(const PairArrays& a, double H[9]) {
     const int N = a.num_atoms;
     double energy = 0.0;
@@ -161,12 +160,14 @@ void Crystal::PreComputeQuantities() {
     fast_vars_bytes = static_cast<int>(sizeof(double)) * num_vars;
     fast_grad_bytes = static_cast<int>(sizeof(double)) * 3 * N;
 
-    // Pair work area: the constant per-atom parameters, then room for the rest (PairWork).
+    // The pair work area (its layout is told at fast_pair_work): the constant per-atom
+    // parameters and the half-block cell indices now, the rest at every evaluation.
     const std::vector<int>& cells = lattice_point->GetCells();
     fast_half_cells.clear();
-    for (int c = 1; c < lattice_point->GetNumCells(); ++c)
-        if (InHalfBlock(&cells[3 * c])) fast_half_cells.insert(fast_half_cells.end(),
-                                                                &cells[3 * c], &cells[3 * c] + 3);
+    for (int c = 1; c < lattice_point->GetNumCells(); ++c) {
+        const int* n = &cells[3 * c];
+        if (InHalfBlock(n)) fast_half_cells.insert(fast_half_cells.end(), n, n + 3);
+    }
     const int H = static_cast<int>(fast_half_cells.size()) / 3;
     fast_pair_work.assign(15 * N + 6 * H, 0.0);
     double* q = &fast_pair_work[3 * N];
@@ -175,8 +176,8 @@ void Crystal::PreComputeQuantities() {
         q[N + a] = fast_atom_params[3 * a + 1];
         q[2 * N + a] = fast_atom_params[3 * a + 2];
     }
-    double* n = &fast_pair_work[15 * N];
-    for (int c = 0; c < 3 * H; ++c) n[c] = fast_half_cells[c];
+    double* indices = &fast_pair_work[15 * N];
+    for (int c = 0; c < 3 * H; ++c) indices[c] = fast_half_cells[c];
 }
 
 void Crystal::CalcEnergyGradFast() {

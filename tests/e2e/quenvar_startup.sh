@@ -13,6 +13,13 @@ grep -q '^Random number testing (integers): -\?[0-9]*\.\.\.-\?[0-9]*$' <<<"$out"
 grep -q '^Random number testing (fractals): 0\.[0-9]\{8\}\.\.\.0\.[0-9]\{8\}$' <<<"$out" || fail "no fractal test line"
 grep -q '^Error occurs: Need one input file name\.$' <<<"$out" || fail "no missing-input message"
 
+cat > comp.txt <<'IN'
+1 1.0
+atom.xyz 1
+10 10 10 1.5707963 1.5707963 1.5707963
+*
+IN
+printf '1\none neutral atom\nAr 0 0 0\n\n0.0 0.99 3.4\n' > atom.xyz
 cat > input.txt <<'IN'
 results   # result directory
 comp.txt

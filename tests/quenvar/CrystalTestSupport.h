@@ -62,6 +62,9 @@ struct CrystalTestPeer {
     static double dLattice(const Crystal& c, int k, int e) { return c.dlattice[k][e]; }
     static double dVolume(const Crystal& c, int k) { return c.dcell_volume[k]; }
     static double CellParameter(const Crystal& c, int k) { return c.cell_parameters[k]; }
+    // Energy and relaxation internals.
+    static const std::vector<double>& FastAtomCRT(const Crystal& c) { return c.fast_atom_crt; }
+    static void CalcOverlap(Crystal& c) { c.CalcInternalRelax(); }
 };
 
 }  // namespace quenvar

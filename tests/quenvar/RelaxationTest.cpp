@@ -1,0 +1,125 @@
+// Relaxation by L-BFGS: overlap stage, energy stage, recentring and the state it leaves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BenzeneCrystal.h"
+#include "Crystal.h"
+#include "CrystalTestSupport.h"
+#include "ForkCapture.h"
+
+using quenvar::Crystal;
+using quenvar::CrystalTestPeer;
+using quenvar::LatticePoint;
+
+namespace {
+
+const LatticePoint& Cells1() {
+    static const LatticePoint cells(3, 1);
+    return cells;
+}
+
+// A block of cells wide enough that the near images of every molecule are in the sums.
+const LatticePoint& Cells2() {
+    static const LatticePoint cells(3, 2);
+    return cells;
+}
+
+// Two waters and a benzene packed loosely in a triclinic cell, far from any minimum.
+std::string LooseMixture() {
+    static const std::string water = ScratchCopy("water-tip4p.xyz");
+    static const std::string benzene = ScratchCopy("benzene-rigid.xyz");
+    return WriteScratchFile("2 1.0\n" + water + " 2\n" + benzene +
+                            " 1\n8.0 8.5 9.0 1.45 1.62 1.75\nfixed\n"
+                            "0.3 1.2 -0.7 0.31 0.92 0.7\n"
+                            "2.0 0.4 1.1 0.6 0.15 0.75\n"
+                            "1.1 2.2 0.5 0.45 0.6 0.1\n");
+}
+
+void ExpectRecentred(const Crystal& crystal) {
+    const std::vector<double>& vars = crystal.GetVars();
+    for (int d = 0; d < 3; ++d) EXPECT_EQ(vars[3 + d], 0.0);
+    for (int m = 0; m < crystal.GetNumMolecules(); ++m)
+        for (int d = 0; d < 3; ++d) {
+            EXPECT_GE(vars[6 * m + 3 + d], 0.0);
+            EXPECT_LE(vars[6 * m + 3 + d], 0.9999);
+        }
+}
+
+}  // namespace
+
+TEST(Relaxation, LeavesARecentredCrystalWhoseStoredStateIsFresh) {
+    Crystal crystal(LooseMixture(), Cells2(), 3, 31);
+    crystal.PreComputeQuantities();
+    crystal.CalcEnergyGradFast();
+    const double start = crystal.GetEnergy();
+    crystal.LocalOptimize(false);
+    ExpectRecentred(crystal);
+    EXPECT_LT(crystal.GetEnergy(), start);
+
+    // Energy and gradient belong to the stored variables (the wrap moved molecules by whole
+    // cell vectors after the minimiser's last evaluation).
+    Crystal fresh = crystal;
+    fresh.PreComputeQuantities();
+    fresh.CalcEnergyGradFast();
+    EXPECT_EQ(fresh.GetEnergy(), crystal.GetEnergy());
+    EXPECT_EQ(fresh.GetdEnergy(), crystal.GetdEnergy());
+    EXPECT_TRUE(crystal.isReasonable(1.5, 0.2));
+}
+
+TEST(Relaxation, OneMoleculeEndsAtTheOrigin) {
+    static const std::string benzene = ScratchCopy("benzene-rigid.xyz");
+    Crystal crystal(WriteScratchFile("1 1.0\n" + benzene + " 1\n7 8 6 1 1 1\nfixed\n0.5 1 1.5 0.7 -1.3 2.6\n"),
+                    Cells1(), 3, 33);
+    crystal.LocalOptimize(false);
+    ExpectRecentred(crystal);
+}
+
+TEST(Relaxation, VerboseModeShowsTheEnergyStageOnly) {
+    const ChildResult r = RunInChild([] {
+        Crystal crystal(LooseMixture(), Cells1(), 3, 33);
+        crystal.LocalOptimize(true);
+        std::printf("final %.8f\n", crystal.GetEnergy());
+    });
+    ASSERT_EQ(r.status, 0);
+    std::istringstream lines(r.output);
+    std::string line;
+    int steps = 0, returns = 0;
+    while (std::getline(lines, line)) {
+        int k;
+        double e, g, c;
+        char tail;
+        if (std::sscanf(line.c_str(), "step: %5d energy: %15lf gradient: %15lf change: %15lf%c", &k,
+                        &e, &g, &c, &tail) == 4) {
+            EXPECT_EQ(k, steps + 1) << line;
+            EXPECT_EQ(returns, 0) << "a step after the status line";
+            ++steps;
+        } else if (line.rfind("Return: ", 0) == 0) {
+            ++returns;
+        } else {
+            EXPECT_EQ(line.rfind("final ", 0), 0u) << "unexpected line: " << line;
+        }
+    }
+    EXPECT_GT(steps, 1);
+    EXPECT_EQ(returns, 1);
+}
+
+TEST(Relaxation, ExperimentalBenzeneKeepsPbca) {
+    Crystal crystal(BenzenePbca(), Cells2(), 3, 33);
+    crystal.LocalOptimize(false);
+    std::string symbol;
+    int number = 0;
+    crystal.DetectSpaceGroup(symbol, number);
+    EXPECT_EQ(symbol, "Pbca");
+    EXPECT_EQ(number, 61);
+    // The cell stays near the experimental one.
+    const std::vector<double>& vars = crystal.GetVars();
+    EXPECT_NEAR(vars[24], 7.39, 0.5);
+    EXPECT_NEAR(vars[25], 9.42, 0.5);
+    EXPECT_NEAR(vars[26], 6.81, 0.5);
+    // Kept for the end-to-end check of the CIF with gemmi and spglib (tests/e2e).
+    crystal.Save(::testing::TempDir() + "quenvar_benzene_pbca");
+}
