@@ -83,7 +83,7 @@ protected:
     LatticePoint cells{3, 1};
 
     Crystal Argon(int count, int family, const std::string& latticeLine) {
-        const std::string text = "1 1.0\n" + Fixture("../abc/argon.xyz") + " " +
+        const std::string text = "1 1.0\n" + std::string(TEST_DATA_DIR) + "/abc/argon.xyz " +
                                  std::to_string(count) + "\n" + latticeLine + "\n*\n";
         return Crystal(WriteScratchFile(text), cells, 3, family);
     }
