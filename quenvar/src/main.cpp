@@ -1,4 +1,5 @@
 // quenvar: crystal structure search for rigid molecules.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "ArtificialBeeColonyOptimizer.h"
 #include "Crystal.h"
 #include "InputFile.h"
 #include "LatticePoint.h"
@@ -96,6 +98,70 @@ int RunSingle(const InputFile& input, const LatticePoint& cells) {
     return RunStatus::NormalTermination();
 }
 
+// The results table of the first `count` crystals of the final list.
+void PrintResults(const InputFile& input, const Crystal& reference,
+                  const std::vector<Crystal>& results, int count) {
+    std::printf(" -- Optimization Results --\n");
+    std::printf("* |deltaE| < %.3E kJ/mol of the same space group will be considered identical.\n",
+                input.energy_tolerance);
+    std::printf("* %d LMs will be saved in [ %s ].\n", count, input.result_name.c_str());
+    std::printf("* External pressure: %.8f bar\n", reference.GetPressure());
+    std::printf("   %5s %14s %14s %14s %10s %4s %10s %6s\n", "#", "Energy", "Vcell", "Density",
+                "Space", "ID", "Bravais", "Good?");
+    std::printf("   %5s %14s %14s %14s %10s %4s %10s %6s\n", "", "(kJ/mol)", "(AA^3)", "(g/cm^3)",
+                "Group", "", "Lattice", "");
+    for (int i = 0; i < count; ++i) {
+        const Crystal& c = results[i];
+        std::printf("   %5d %14.4f %14.4f %14.4f %10s %4d %10s %6s\n", i, c.GetEnergy(),
+                    c.GetCellVolume(), c.GetDensity(), c.GetSpaceGroup().c_str(),
+                    c.GetSpaceGroupID(), c.GetLatticeType().c_str(), "Y");
+    }
+}
+
+// The search run: every family in ascending order, then the merged minima as the results table
+// and files, and the run's best crystal beside the result directory.
+int RunSearch(InputFile& input, const LatticePoint& cells, const Crystal& reference,
+              const std::string& temp_name, const std::string& best_name) {
+    std::printf("\n");
+    std::vector<Crystal> merged;
+    Crystal best;
+    bool searched = false;
+    for (int family : input.crystal_families) {
+        const Crystal crystal(input.components_file_name, cells, input.dimension, family);
+        std::printf(" -- Crystallography Information --\n");
+        std::printf("Dimension:      %d\n", input.dimension);
+        std::printf("Crystal family: %s\n", crystal.GetLatticeFamily().c_str());
+        std::printf("\n");
+        ArtificialBeeColonyOptimizer abc;
+        std::printf(" -- Artificial Bee Colony Optimization Begun --\n");
+        input.abc_args.temp_name = temp_name;
+        Crystal family_best;
+        std::vector<Crystal> family_minima;
+        abc.Optimize(input.abc_args, crystal, family_best, family_minima);
+        std::printf(" -- Artificial Bee Colony Optimization Accomplished --\n");
+        std::printf("\n");
+        merged.insert(merged.end(), family_minima.begin(), family_minima.end());
+        // Of two families within 1e-5 kJ/mol, the earlier one's crystal stays.
+        if (!searched || family_best < best) best = family_best;
+        searched = true;
+    }
+
+    ArtificialBeeColonyOptimizer::DetectSpaceGroups(merged);
+    ArtificialBeeColonyOptimizer::SelectResults(merged, input.energy_tolerance,
+                                                input.abc_args.min_distance,
+                                                input.abc_args.min_density);
+    const int saved =
+        std::min(static_cast<int>(merged.size()), input.abc_args.num_saved_minima);
+    PrintResults(input, reference, merged, saved);
+    for (int i = 0; i < saved; ++i) merged[i].Save(input.result_name + "/" + std::to_string(i));
+    std::printf("\n");
+
+    best.Save(best_name);
+    std::printf(" * Final Global Minimal Energy: %15.8f\n", best.GetEnergy());
+    std::printf(" * The Global Minimum is saved as: [ %s.(crystal/cif/gjf) ]\n", best_name.c_str());
+    return RunStatus::NormalTermination();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,8 +209,5 @@ int main(int argc, char** argv) {
 
     if (argc >= 3 && std::strcmp(argv[2], "single") == 0) return RunSingle(input, lattice_point);
 
-    // The search run over the families of the input file comes here; it saves the run's best
-    // crystal under best_name.
-    (void)best_name;
-    return RunStatus::NormalTermination();
+    return RunSearch(input, lattice_point, reference, temp_name, best_name);
 }

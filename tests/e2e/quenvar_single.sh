@@ -73,7 +73,8 @@ grep -q '^Error occurs: For 3D crystals, the crystal family ID can only be 31-37
 
 run order "37 31 33" "neutral.xyz 2"
 [ $rc -eq 0 ] || fail "family order: exit status $rc"
-[ "$(grep '^ \* ' <<<"$out" | tr '\n' ' ')" = " * triclinic  * orthorhombic  * cubic " ] || fail "family order: $out"
+families=$(sed -n '/^Below, the following crystal systems/,/^$/p' <<<"$out" | grep '^ \* ')
+[ "$(tr '\n' ' ' <<<"$families")" = " * triclinic  * orthorhombic  * cubic " ] || fail "family order: $out"
 grep -q 'WARNING' <<<"$out" && fail "neutral cell warned"
 grep -q 'Do single' <<<"$out" && fail "single mode without its argument"
 

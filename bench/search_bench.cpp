@@ -1,0 +1,77 @@
+// Search benchmark: a fixed small bee-colony search of the benzene example (orthorhombic,
+// population 16) with one thread and with all cores; prints relaxations per second for each and
+// the parallel efficiency.
+//
+//   search_bench [cycles [threads]]     (defaults: 3 cycles, all cores)
+#include <omp.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ArtificialBeeColonyOptimizer.h"
+#include "Crystal.h"
+#include "InputFile.h"
+#include "LatticePoint.h"
+
+using namespace quenvar;
+
+namespace {
+
+const int Population = 16;
+const int Family = 33;  // orthorhombic
+
+// Runs the seeding and `cycles` cycles of the four phases; returns relaxations per second.
+double RelaxationsPerSecond(const ArtificialBeeColonyOptimizer::ABCArgs& args,
+                            const Crystal& seed) {
+    ArtificialBeeColonyOptimizer abc;
+    const auto start = std::chrono::steady_clock::now();
+    abc.Initialize(args, seed);
+    long relaxations = args.population_size;
+    Crystal best = abc.GetPopulation().front();
+    for (int cycle = 0; cycle < args.max_generations; ++cycle) {
+        abc.EmployedBeeSearch(args, best);
+        abc.OnlookBeeSearch(args, best);
+        relaxations += 2L * args.population_size;
+        relaxations += abc.ScoutBeeSearch(args, cycle);
+        relaxations += abc.RemoveBrokenStructures(args, best);
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return relaxations / elapsed.count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int cycles = argc > 1 ? std::atoi(argv[1]) : 3;
+    const int cores = argc > 2 ? std::atoi(argv[2]) : omp_get_num_procs();
+    if (cycles < 1 || cores < 1) {
+        std::fprintf(stderr, "usage: search_bench [cycles >= 1 [threads >= 1]]\n");
+        return 2;
+    }
+    // The example names its files relative to the project root.
+    if (chdir(BENCH_ROOT_DIR) != 0) {
+        std::fprintf(stderr, "cannot enter %s\n", BENCH_ROOT_DIR);
+        return 2;
+    }
+    InputFile input("examples/benzene/input.txt");
+    ArtificialBeeColonyOptimizer::ABCArgs args = input.abc_args;
+    args.population_size = Population;
+    args.max_generations = cycles;
+    const LatticePoint cells(input.dimension, input.cutoff);
+    const Crystal seed(input.components_file_name, cells, input.dimension, Family);
+
+    std::printf("Search benchmark: benzene, orthorhombic, population %d, %d cycles\n", Population,
+                cycles);
+    omp_set_num_threads(1);
+    const double serial = RelaxationsPerSecond(args, seed);
+    std::printf("  1 thread:   %8.2f relaxations/s\n", serial);
+    omp_set_num_threads(cores);
+    const double parallel = RelaxationsPerSecond(args, seed);
+    std::printf("  %d threads: %8.2f relaxations/s\n", cores, parallel);
+    std::printf("  speed-up %.2f, parallel efficiency %.0f%%\n", parallel / serial,
+                100.0 * parallel / serial / cores);
+    return 0;
+}
