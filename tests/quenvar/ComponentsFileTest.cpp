@@ -194,19 +194,21 @@ TEST(ComponentsFile, ReportsFilesThatCannotBeRead) {
     }
 }
 
-// The demo's components files name their rigid-molecule files relative to the demo directory.
+// The bundled examples name their rigid-molecule files relative to where they are run from:
+// the benzene example from the repository root, the water example from its own directory.
 TEST(ComponentsFile, ReadsTheBundledExamples) {
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(TEST_DATA_DIR "/../../examples/demo"), 0);
-    const Crystal benzene("components.txt", Cells(), 3, 31);
-    const Crystal water("water-components.txt", Cells(), 3, 37);
+    ASSERT_EQ(chdir(TEST_DATA_DIR "/../.."), 0);
+    const Crystal benzene("examples/benzene/components.txt", Cells(), 3, 33);
+    ASSERT_EQ(chdir("examples/water"), 0);
+    const Crystal water("components.txt", Cells(), 3, 37);
     ASSERT_EQ(chdir(previous), 0);
 
-    EXPECT_EQ(benzene.GetNumMolecules(), 2);
+    EXPECT_EQ(benzene.GetNumMolecules(), 4);
     EXPECT_EQ(benzene.GetMolecules()[0].GetNumAtoms(), 12);
     EXPECT_NEAR(benzene.GetMolecules()[0].GetTotalQ(), 0.0, 1e-12);
-    ExpectRandomPlacement(benzene);
+    EXPECT_DOUBLE_EQ(benzene.GetVars()[6 * 1 + 3], 0.5);
     EXPECT_EQ(water.GetNumMolecules(), 4);
     EXPECT_EQ(water.GetMolecules()[0].GetSymbols().back(), "q");
     EXPECT_NEAR(water.GetMolecules()[0].GetTotalQ(), 0.0, 1e-12);
