@@ -14,10 +14,8 @@ failures=0
 # Atoms whose type from the committed weight table differs from the reference: "FILE ATOM"
 # with the atom numbered from 1, and what the typer gives instead. A new table may mend them;
 # the test then says so and the entry should go.
-known_differences=(
-    "acetamide.xyz 5"  # amide H (cis to O): HGPAM2, the amine H, instead of HGP1
-    "acetamide.xyz 6"  # amide H (trans to O): HGPAM2 instead of HGP1
-)
+# The current table types every atom of these molecules as the reference does.
+known_differences=()
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 known() {

@@ -14,9 +14,9 @@ driver=$build/tests/typer_driver
 # the data or the split, rewrite them with
 #   /usr/bin/python3 -B tests/typer/typer_reference.py . ../shared/data/typing heldout > tests/data/typer/held-out-ids.txt
 ids=$tests/data/typer/held-out-ids.txt
-# Held-out accuracy of the committed weight table as tools/typer/check measures it (93.17%, in
+# Held-out accuracy of the committed weight table as tools/typer/check measures it (94.52%, in
 # tools/typer/README.md), less two points. A new table brings its own measurement.
-min_percent=91.17
+min_percent=92.52
 failures=0
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
