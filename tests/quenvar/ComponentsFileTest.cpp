@@ -16,11 +16,6 @@ using quenvar::LatticePoint;
 
 namespace {
 
-const LatticePoint& Cells() {
-    static const LatticePoint cells(3, 1);
-    return cells;
-}
-
 const std::string& Water() {
     static const std::string path = ScratchCopy("water-tip4p.xyz");
     return path;
@@ -86,7 +81,7 @@ TEST(ComponentsFile, ReadsExplicitMolecules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Crystal x(WriteScratchFile(c.text), Cells(), 3, 31);
+        const Crystal x(WriteScratchFile(c.text), Cells1(), 3, 31);
         EXPECT_EQ(x.GetPressure(), c.pressure);
         EXPECT_EQ(x.GetComponents(), c.components);
         ASSERT_EQ(x.GetVars().size(), c.vars.size());
@@ -96,7 +91,7 @@ TEST(ComponentsFile, ReadsExplicitMolecules) {
 
 TEST(ComponentsFile, FillsMoleculesAndAtomArrays) {
     const Crystal c(WriteScratchFile("2 1\n" + Water() + " 2\n" + Benzene() + " 1\n1 2 3 4 5 6\n*\n"),
-                    Cells(), 3, 33);
+                    Cells1(), 3, 33);
     EXPECT_EQ(c.GetNumMolecules(), 3);
     ASSERT_EQ(c.GetMolecules().size(), 3u);
     EXPECT_EQ(c.GetMolecules()[0].GetNumAtoms(), 4);
@@ -116,7 +111,7 @@ TEST(ComponentsFile, StarDrawsEveryMoleculeAndKeepsTheLattice) {
     std::string text = "31.01325\n";
     for (int k = 0; k < 31; ++k) text += Water() + " 1\n";
     text += "10 10 10 1.57 1.57 1.57\n * \nnot a molecule line\n";
-    const Crystal c(WriteScratchFile(text), Cells(), 3, 37);
+    const Crystal c(WriteScratchFile(text), Cells1(), 3, 37);
     EXPECT_DOUBLE_EQ(c.GetPressure(), 0.01325);
     EXPECT_EQ(c.GetComponents().size(), 31u);
     EXPECT_EQ(c.GetNumMolecules(), 31);
@@ -124,7 +119,7 @@ TEST(ComponentsFile, StarDrawsEveryMoleculeAndKeepsTheLattice) {
     EXPECT_EQ(std::vector<double>(c.GetVars().begin() + 186, c.GetVars().end()),
               (std::vector<double>{10, 10, 10, 1.57, 1.57, 1.57}));
     // Each construction draws afresh.
-    const Crystal d(WriteScratchFile(text), Cells(), 3, 37);
+    const Crystal d(WriteScratchFile(text), Cells1(), 3, 37);
     EXPECT_NE(std::vector<double>(c.GetVars().begin(), c.GetVars().begin() + 186),
               std::vector<double>(d.GetVars().begin(), d.GetVars().begin() + 186));
 }
@@ -163,7 +158,7 @@ TEST(ComponentsFile, RejectsFaultyTexts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = WriteScratchFile(c.text);
-        const ChildResult r = RunInChild([&] { Crystal x(path, Cells(), 3, 31); });
+        const ChildResult r = RunInChild([&] { Crystal x(path, Cells1(), 3, 31); });
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.output.find(ErrorLine(Head(path, c.badLine) + c.sentence)), std::string::npos)
             << r.output;
@@ -188,7 +183,7 @@ TEST(ComponentsFile, ReportsFilesThatCannotBeRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const ChildResult r = RunInChild([&] { Crystal x(c.path, Cells(), 3, 31); });
+        const ChildResult r = RunInChild([&] { Crystal x(c.path, Cells1(), 3, 31); });
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.output.find(ErrorLine(c.message)), std::string::npos) << r.output;
     }
@@ -200,9 +195,9 @@ TEST(ComponentsFile, ReadsTheBundledExamples) {
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(TEST_DATA_DIR "/../.."), 0);
-    const Crystal benzene("examples/benzene/components.txt", Cells(), 3, 33);
+    const Crystal benzene("examples/benzene/components.txt", Cells1(), 3, 33);
     ASSERT_EQ(chdir("examples/water"), 0);
-    const Crystal water("components.txt", Cells(), 3, 37);
+    const Crystal water("components.txt", Cells1(), 3, 37);
     ASSERT_EQ(chdir(previous), 0);
 
     EXPECT_EQ(benzene.GetNumMolecules(), 4);

@@ -14,11 +14,6 @@ using quenvar::LatticePoint;
 
 namespace {
 
-const LatticePoint& Cells() {
-    static const LatticePoint cells(3, 1);
-    return cells;
-}
-
 // A monoclinic crystal of two water molecules with the given molecular variables.
 Crystal TwoWaters(const std::vector<double>& molecular, double energy) {
     static const std::string water = ScratchCopy("water-tip4p.xyz");
@@ -27,7 +22,7 @@ Crystal TwoWaters(const std::vector<double>& molecular, double energy) {
         for (int k = 0; k < 6; ++k) text += std::to_string(molecular[6 * i + k]) + " ";
         text += "\n";
     }
-    Crystal c(WriteScratchFile(text), Cells(), 3, 32);
+    Crystal c(WriteScratchFile(text), Cells1(), 3, 32);
     CrystalTestPeer::Vars(c).assign(molecular.begin(), molecular.end());
     CrystalTestPeer::Vars(c).insert(CrystalTestPeer::Vars(c).end(), {7, 8, 9, 1.8, -1, -2});
     CrystalTestPeer::SetEnergy(c, energy);

@@ -18,11 +18,6 @@ namespace {
 
 const double Deg = 57.29577951308232;
 
-const LatticePoint& Cells() {
-    static const LatticePoint cells(3, 1);
-    return cells;
-}
-
 // A components file of one water molecule at a fixed place with the given lattice line.
 std::string OneWater(const std::string& latticeLine) {
     static const std::string water = ScratchCopy("water-tip4p.xyz");
@@ -75,21 +70,21 @@ const std::vector<FamilyCase>& FamilyCases() {
 TEST(CrystalSymmetry, EachFamilyCodeSetsNameVariablesAndSizes) {
     for (const FamilyCase& f : FamilyCases()) {
         SCOPED_TRACE(f.name);
-        const Crystal c(OneWater(f.latticeLine), Cells(), 3, f.code);
+        const Crystal c(OneWater(f.latticeLine), Cells1(), 3, f.code);
         EXPECT_EQ(c.GetLatticeFamily(), f.name);
         EXPECT_EQ(c.GetDimension(), 3);
         EXPECT_EQ(c.GetNumLatticeVars(), f.numLatticeVars);
         EXPECT_EQ(c.GetNumVars(), 6 + f.numLatticeVars);
         EXPECT_EQ(c.GetVars().size(), 12u);
         EXPECT_EQ(c.GetdEnergy(), std::vector<double>(12, 0.0));
-        EXPECT_EQ(CrystalTestPeer::Cells(c), &Cells());
+        EXPECT_EQ(CrystalTestPeer::Cells(c), &Cells1());
     }
 }
 
 TEST(CrystalSymmetry, RejectsFamilyCodesOutside31To37) {
     const std::string file = OneWater("5 5 5 1 1 1");
     for (int code : {30, 38, 0, -31}) {
-        const ChildResult r = RunInChild([&] { Crystal c(file, Cells(), 3, code); });
+        const ChildResult r = RunInChild([&] { Crystal c(file, Cells1(), 3, code); });
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.output.find(ErrorLine("For 3D crystals, the crystal family ID can only be 31-37 but not " +
                                           std::to_string(code) + ".")),
@@ -104,7 +99,7 @@ TEST(CrystalLattice, EveryFamilyAgreesWithCentralDifferences) {
     const double h = 1e-6;
     for (const FamilyCase& f : FamilyCases()) {
         SCOPED_TRACE(f.name);
-        Crystal c(OneWater(f.latticeLine), Cells(), 3, f.code);
+        Crystal c(OneWater(f.latticeLine), Cells1(), 3, f.code);
         const int base = CrystalTestPeer::NumMolecules6(c);
         const std::vector<double> slots(c.GetVars().begin() + base, c.GetVars().end());
         CrystalTestPeer::CalcLattice(c);
@@ -191,7 +186,7 @@ TEST(CrystalLattice, SpecialCells) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Crystal x(OneWater(c.latticeLine), Cells(), 3, c.code);
+        Crystal x(OneWater(c.latticeLine), Cells1(), 3, c.code);
         CrystalTestPeer::CalcLattice(x);
         for (int e = 0; e < 9; ++e)
             expectValue(CrystalTestPeer::Lattice(x, e / 3, e % 3), c.lattice[e], "entry " + std::to_string(e));
@@ -211,7 +206,7 @@ TEST(CrystalCoordinates, FractionalAndCartesianRoundTrip) {
                                               "4.0 5.0 6.0 -0.3 1.4 0.5\n");
     for (int code = 31; code <= 37; ++code) {
         SCOPED_TRACE(code);
-        Crystal c(file, Cells(), 3, code);
+        Crystal c(file, Cells1(), 3, code);
         c.CalcAtomicCRTCoordinates();
         const int n = CrystalTestPeer::NumAtoms(c);
         ASSERT_EQ(n, 20);
@@ -242,7 +237,7 @@ TEST(CrystalCoordinates, FractionalAndCartesianRoundTrip) {
 TEST(CrystalDensity, ChargeSitesAndUnknownSymbolsWeighNothing) {
     const std::string odd = WriteScratchFile("4\nt\nO 0 0 0\nX 1 0 0\nZz 0 1 0\nqM 0 0 1\nf\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n", ".xyz");
     const std::string water = ScratchCopy("water-tip4p.xyz");
-    Crystal c(WriteScratchFile("2 1\n" + water + " 2\n" + odd + " 1\n10 0 0 0 0 0\n*\n"), Cells(), 3, 37);
+    Crystal c(WriteScratchFile("2 1\n" + water + " 2\n" + odd + " 1\n10 0 0 0 0 0\n*\n"), Cells1(), 3, 37);
     CrystalTestPeer::CalcLattice(c);
     const double mass = 2 * (15.99903 + 2 * 1.00784) + 15.99903;
     EXPECT_DOUBLE_EQ(c.GetDensity(), (mass / 1000.0) / 6.022140857 * 10);
@@ -275,12 +270,12 @@ TEST(CrystalRegularize, WrapsIntoUnitInterval) {
 }
 
 TEST(CrystalCopy, SharesTheCellListAndKeepsFamilyAndSlots) {
-    Crystal original(OneWater("8 9 10 1 1 1"), Cells(), 3, 37);
+    Crystal original(OneWater("8 9 10 1 1 1"), Cells1(), 3, 37);
     Crystal copy(original);
     Crystal assigned;
     assigned = original;
     for (Crystal* c : {&copy, &assigned}) {
-        EXPECT_EQ(CrystalTestPeer::Cells(*c), &Cells());
+        EXPECT_EQ(CrystalTestPeer::Cells(*c), &Cells1());
         EXPECT_EQ(c->GetVars(), original.GetVars());
         EXPECT_EQ(c->GetLatticeFamily(), "cubic");
         EXPECT_EQ(c->GetNumVars(), 7);
@@ -291,5 +286,5 @@ TEST(CrystalCopy, SharesTheCellListAndKeepsFamilyAndSlots) {
     assigned = self;
     EXPECT_EQ(assigned.GetVars(), original.GetVars());
     EXPECT_EQ(assigned.GetCellVolume(), 512.0);
-    EXPECT_EQ(Cells().GetNumCells(), 27);
+    EXPECT_EQ(Cells1().GetNumCells(), 27);
 }

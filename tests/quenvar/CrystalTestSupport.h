@@ -33,6 +33,18 @@ inline std::string ScratchCopy(const std::string& fixtureName) {
     return WriteScratchFile(text, ".xyz");
 }
 
+// The run's block of neighbour cells for cutoff 1 (every crystal of a test refers to it).
+inline const quenvar::LatticePoint& Cells1() {
+    static const quenvar::LatticePoint cells(3, 1);
+    return cells;
+}
+
+// A block wide enough that the near images of every molecule of a small cell are in the sums.
+inline const quenvar::LatticePoint& Cells2() {
+    static const quenvar::LatticePoint cells(3, 2);
+    return cells;
+}
+
 // The line the error block prints for a message.
 inline std::string ErrorLine(const std::string& message) {
     return "Error occurs: " + message + "\n";

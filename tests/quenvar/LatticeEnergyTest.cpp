@@ -17,11 +17,6 @@ namespace {
 const double Coulomb = 1389.5064000000002;
 const double PV = 6.02214076e-05;
 
-const LatticePoint& Cells1() {
-    static const LatticePoint cells(3, 1);
-    return cells;
-}
-
 // A crystal ready for the fast path.
 Crystal Build(const std::string& components, int family, const LatticePoint& cells = Cells1()) {
     Crystal crystal(components, cells, 3, family);

@@ -17,17 +17,6 @@ using quenvar::LatticePoint;
 
 namespace {
 
-const LatticePoint& Cells1() {
-    static const LatticePoint cells(3, 1);
-    return cells;
-}
-
-// A block of cells wide enough that the near images of every molecule are in the sums.
-const LatticePoint& Cells2() {
-    static const LatticePoint cells(3, 2);
-    return cells;
-}
-
 // Two waters and a benzene packed loosely in a triclinic cell, far from any minimum.
 std::string LooseMixture() {
     static const std::string water = ScratchCopy("water-tip4p.xyz");

@@ -16,11 +16,6 @@ using quenvar::LatticePoint;
 
 namespace {
 
-const LatticePoint& Cells1() {
-    static const LatticePoint cells(3, 1);
-    return cells;
-}
-
 // A crystal of molecules from one rigid file, at the given centres ("fa fb fc"), its fast
 // caches and lattice computed, with energy 0.
 Crystal Molecules(const std::string& rigid, const std::string& latticeLine, int family,

@@ -20,11 +20,6 @@ using quenvar::LatticePoint;
 
 namespace {
 
-const LatticePoint& Cells1() {
-    static const LatticePoint cells(3, 1);
-    return cells;
-}
-
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
