@@ -133,7 +133,6 @@ private:
     std::string space_group;
     int space_group_id = 0;
     // Flat per-atom caches of the energy's fast path.
-    int fast_vars_bytes = 0;
     int fast_grad_bytes = 0;
     std::vector<int> fast_mol_num_atoms;
     std::vector<int> fast_atom_start;

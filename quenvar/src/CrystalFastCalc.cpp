@@ -157,7 +157,6 @@ void Crystal::PreComputeQuantities() {
     fast_atom_crt.assign(3 * N, 0.0);
     fast_atom_grad.assign(3 * N, 0.0);
     fast_atom_jacobians.assign(18 * N, 0.0);
-    fast_vars_bytes = static_cast<int>(sizeof(double)) * num_vars;
     fast_grad_bytes = static_cast<int>(sizeof(double)) * 3 * N;
 
     // The pair work area (its layout is told at fast_pair_work): the constant per-atom
