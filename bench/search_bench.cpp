@@ -1,6 +1,10 @@
 // Search benchmark: a fixed small bee-colony search of the benzene example (orthorhombic,
 // population 16) with one thread and with all cores; prints relaxations per second for each and
-// the parallel efficiency.
+// the parallel efficiency. The two searches draw different random structures, so their work
+// differs; the benchmark then relaxes one fixed set of random crystals (16 and 64 of them) with
+// one thread and with all cores, the same work both times, to separate the scaling of the code
+// from the imbalance of a small population (relaxation times spread over two orders of
+// magnitude, and every phase waits for its slowest member).
 //
 //   search_bench [cycles [threads]]     (defaults: 3 cycles, all cores)
 #include <omp.h>
@@ -10,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ArtificialBeeColonyOptimizer.h"
 #include "Crystal.h"
@@ -40,6 +45,30 @@ double RelaxationsPerSecond(const ArtificialBeeColonyOptimizer::ABCArgs& args,
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     return relaxations / elapsed.count();
+}
+
+// Seconds to relax every crystal of `pool` (a copy of it) in one parallel loop, as the
+// optimiser relaxes its population.
+double RelaxAll(const std::vector<Crystal>& pool) {
+    std::vector<Crystal> work(pool);
+    const int n = static_cast<int>(work.size());
+    const auto start = std::chrono::steady_clock::now();
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int i = 0; i < n; ++i) work[i].LocalOptimize(false);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count();
+}
+
+void FixedWork(const Crystal& seed, int size, int cores) {
+    std::vector<Crystal> pool(static_cast<std::size_t>(size), seed);
+    for (Crystal& c : pool) Crystal::random(c);
+    omp_set_num_threads(1);
+    const double serial = RelaxAll(pool);
+    omp_set_num_threads(cores);
+    const double parallel = RelaxAll(pool);
+    std::printf("  fixed set of %d crystals: 1 thread %.2f s, %d threads %.2f s, speed-up %.2f, "
+                "efficiency %.0f%%\n",
+                size, serial, cores, parallel, serial / parallel, 100.0 * serial / parallel / cores);
 }
 
 }  // namespace
@@ -73,5 +102,6 @@ int main(int argc, char** argv) {
     std::printf("  %d threads: %8.2f relaxations/s\n", cores, parallel);
     std::printf("  speed-up %.2f, parallel efficiency %.0f%%\n", parallel / serial,
                 100.0 * parallel / serial / cores);
+    for (int size : {Population, 4 * Population}) FixedWork(seed, size, cores);
     return 0;
 }
