@@ -46,15 +46,6 @@ bool LowerRawEnergy(const Crystal& a, const Crystal& b) {
     return std::isfinite(ea) && (!std::isfinite(eb) || ea < eb);
 }
 
-// Energy and every optimised variable finite: the cell and the atoms are well defined.
-bool IsFinite(const Crystal& c) {
-    if (!std::isfinite(c.GetEnergy())) return false;
-    const std::vector<double>& vars = c.GetVars();
-    for (int k = 0; k < c.GetNumVars(); ++k)
-        if (!std::isfinite(vars[k])) return false;
-    return true;
-}
-
 }  // namespace
 
 void ArtificialBeeColonyOptimizer::Optimize(const ABCArgs& args, const Crystal& seed,
@@ -241,7 +232,6 @@ double ArtificialBeeColonyOptimizer::CalcDiversity() const {
 
 void ArtificialBeeColonyOptimizer::DetectSpaceGroups(std::vector<Crystal>& crystals) {
     for (Crystal& c : crystals) {
-        if (!IsFinite(c)) continue;
         std::string symbol;
         int number = 0;
         c.DetectSpaceGroup(symbol, number);

@@ -30,6 +30,17 @@ bool CellRange(double s, double scale, double offset, double limit, int& lo, int
 
 void Crystal::DetectSpaceGroup(std::string& symbol, int& number) {
     assert(dimension == 3);
+    // A crystal whose energy or variables are not finite has no cell to hand to spglib.
+    bool finite = std::isfinite(energy);
+    for (int k = 0; k < num_vars && finite; ++k) finite = std::isfinite(vars[k]);
+    if (!finite) {
+        space_group = "";
+        space_group_id = 0;
+        num_operations = 0;
+        symbol = space_group;
+        number = space_group_id;
+        return;
+    }
     std::vector<int> types;
     types.reserve(num_atoms);
     for (const Molecule& molecule : molecules)
