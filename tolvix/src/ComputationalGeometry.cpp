@@ -60,9 +60,7 @@ double ComputationalGeometry::CalcAngleD1(const Vec3D& a, const Vec3D& b, const 
     const double k = e1 & e2;
     if (k >= CosineOfZeroAngle || k <= -CosineOfZeroAngle) {
         // The gradient is undefined at 0 and pi; zero keeps callers finite.
-        gradient[0] = Vec3D();
-        gradient[2] = Vec3D();
-        gradient[1] = Vec3D() - gradient[0] - gradient[2];
+        gradient[0] = gradient[1] = gradient[2] = Vec3D();
         return k >= CosineOfZeroAngle ? 0.0 : Pi;
     }
     const Vec3D n = (e1 * e2).normI();
