@@ -4,34 +4,10 @@
 # cannot be written, and white space in the input's name.
 # Usage: tolvix_io.sh BUILD_DIR TESTS_SRC_DIR WORK_DIR
 set -u
-build=$(cd "$1" && pwd)
-tests=$(cd "$2" && pwd)
-work=$3
-tolvix=$build/tolvix
-data=$tests/data/tolvix
-expected=$data/expected
+. "$(dirname "$0")/../support/tolvix_e2e.sh" "$@"
 suffixes=(.gjf -bonding.xyz -rigid.xyz -cycles.txt .psf -naive.prm -sprevin.xyz)
-failures=0
 
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# run DIR ARGS...: runs tolvix in DIR; leaves its output in $out and its exit status in $rc.
-run() {
-    local dir=$1; shift
-    out=$(cd "$dir" && "$tolvix" "$@"); rc=$?
-}
-
-# expect_error TEXT SOURCE: the whole output is the fatal message TEXT raised in SOURCE, status 1.
-expect_error() {
-    local text=$1 source=$2
-    [ "$rc" -eq 1 ] || fail "status $rc instead of 1 for: $text"
-    case "$out" in
-        "Error occurs: $text (in $source at line "*", "*")") ;;
-        *) fail "expected message \"$text\", got: $out" ;;
-    esac
-}
-
-# listing DIR: every entry of DIR with its type and content checksum, one per line.
+# listing DIR: every entry of DIR with its type and link target, then the checksum of every file.
 listing() { (cd "$1" && find . -mindepth 1 -printf '%p %y %l\n' | sort && find . -type f -exec md5sum {} + | sort); }
 
 rm -rf "$work"
@@ -171,8 +147,4 @@ else
     echo "note: ParmEd not installed, PSF check skipped"
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all tolvix input/output checks passed"
+finish tolvix input/output checks
