@@ -271,15 +271,19 @@ TEST(TopologyTest, GraphDumpUsesZeroBasedIndices) {
 }
 
 // Export leaves exactly the seven files, each complete under its own name: an older file is
-// replaced whole and keeps its permissions, a new one gets those the umask allows, and no
-// temporary file stays behind.
+// replaced whole and keeps its permissions, a new one gets those the umask allows, a symbolic
+// link stays and its file is replaced, and no temporary file stays behind.
 TEST(TopologyTest, ExportLeavesTheSevenFilesAndNothingElse) {
     const Topology topology = BuildQuietly({{"O", 0, 0, 0.1173}, {"H", 0, 0.7572, -0.4692}, {"H", 0, -0.7572, -0.4692}});
+    const mode_t mask = umask(022);
     const std::string dir = tolvix_test::ScratchDir() + "export/";
+    const std::string elsewhere = tolvix_test::ScratchDir() + "elsewhere/";
     ASSERT_TRUE(std::filesystem::create_directories(dir));
+    ASSERT_TRUE(std::filesystem::create_directories(elsewhere));
     std::ofstream(dir + "w.gjf") << std::string(10000, '#');
     ASSERT_EQ(chmod((dir + "w.gjf").c_str(), 0640), 0);
-    const mode_t mask = umask(022);
+    std::ofstream(elsewhere + "linked.xyz") << "older\n";
+    std::filesystem::create_symlink("../elsewhere/linked.xyz", dir + "w-rigid.xyz");
     topology.Export(dir + "w");
     umask(mask);
 
@@ -299,6 +303,9 @@ TEST(TopologyTest, ExportLeavesTheSevenFilesAndNothingElse) {
         ASSERT_EQ(stat(name.c_str(), &status), 0) << name;
         EXPECT_EQ(status.st_mode & 07777, name == dir + "w.gjf" ? 0640u : 0644u) << name;
     }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "w-rigid.xyz"));
+    EXPECT_EQ(ReadFile(elsewhere + "linked.xyz").compare(0, 2, "3\n"), 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere), {}), 1);
     const std::string gjf = ReadFile(dir + "w.gjf");
     EXPECT_EQ(gjf.compare(0, 22, "#N Geom(Connectivity)\n"), 0) << gjf;
     EXPECT_EQ(gjf.find("##"), std::string::npos) << gjf;

@@ -49,13 +49,19 @@ int WriteAll(int fd, const char* data, std::size_t size) {
 // file that cannot be opened. The data go to a new file beside the target, renamed onto it only
 // when complete, so a failure (a full disk) never leaves a cut or empty file, nor harms an older
 // file of that name. The new file takes the permissions of the file it replaces, or those a new
-// file gets. A target that exists but is no regular file (a device, a pipe) is written in
-// place: it can neither be cut nor be replaced.
+// file gets; a symbolic link stays and the file it names is replaced. A target that exists but
+// is no regular file (a device, a pipe) is written in place: it can neither be cut nor be
+// replaced.
 void PlaceFile(const std::string& fileName, const char* what, const char* data, std::size_t size) {
     struct stat target;
     const bool exists = stat(fileName.c_str(), &target) == 0;
     const bool inPlace = exists && !S_ISREG(target.st_mode);
-    std::string temporary = fileName + ".XXXXXX";
+    std::string place = fileName;
+    if (exists && !inPlace) {
+        const std::unique_ptr<char, void (*)(void*)> resolved(realpath(fileName.c_str(), nullptr), std::free);
+        if (resolved != nullptr) place = resolved.get();
+    }
+    std::string temporary = place + ".XXXXXX";
     int fd = -1;
     if (inPlace) {
         fd = open(fileName.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -72,7 +78,7 @@ void PlaceFile(const std::string& fileName, const char* what, const char* data, 
     }
     if (error == 0) error = WriteAll(fd, data, size);
     if (close(fd) != 0 && error == 0) error = errno;
-    if (!inPlace && error == 0 && std::rename(temporary.c_str(), fileName.c_str()) != 0) error = errno;
+    if (!inPlace && error == 0 && std::rename(temporary.c_str(), place.c_str()) != 0) error = errno;
     if (error != 0) {
         if (!inPlace) unlink(temporary.c_str());
         MIRAVEL_FATAL(Source, "Cannot write \"%s\": %s.", fileName.c_str(), std::strerror(error));
