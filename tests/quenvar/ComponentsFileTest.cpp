@@ -26,6 +26,18 @@ const std::string& Benzene() {
     return path;
 }
 
+// A rigid molecule of 1000 atoms in a row.
+const std::string& ThousandAtoms() {
+    static const std::string path = [] {
+        std::string text = "1000\nrow\n";
+        for (int i = 0; i < 1000; ++i) text += "C " + std::to_string(2 * i) + " 0 0\n";
+        text += "free\n";
+        for (int i = 0; i < 1000; ++i) text += "0 0.1 3\n";
+        return WriteScratchFile(text, ".xyz");
+    }();
+    return path;
+}
+
 std::string Head(const std::string& path, const std::string& line) {
     return "Error input in [ " + path + " ] near\n    " + line + "\n";
 }
@@ -170,6 +182,15 @@ TEST(ComponentsFile, RejectsFaultyTexts) {
          "-1e999 0 0 0 0 0", RangeSentence},
         {"fraction beyond the range", good + "10 10 10 1.5 1.5 1.5\nx\n0 0 0 0 1.5e15 0\n",
          "0 0 0 0 1.5e15 0", RangeSentence},
+        // Counts are added in 64 bits and refused before anything is allocated for them.
+        {"largest count", "1 1\n" + w + " 2147483647\n", w + " 2147483647",
+         "The 2147483647 molecules up to this line cannot be held in memory."},
+        {"counts whose sum is beyond an int", "2 1\n" + w + " 1\n" + w + " 2147483647\n", w + " 2147483647",
+         "The 2147483648 molecules up to this line cannot be held in memory."},
+        {"a billion molecules", "1 1\n" + w + " 1000000000\n", w + " 1000000000",
+         "The 1000000000 molecules up to this line cannot be held in memory."},
+        {"atoms beyond the arrays", "2 1\n" + w + " 2\n" + ThousandAtoms() + " 200000\n",
+         ThousandAtoms() + " 200000", "The 200000008 atoms up to this line cannot be held in memory."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -212,41 +233,6 @@ TEST(ComponentsFile, RefusesALatticeLineWithoutPositiveVolume) {
     // The same line serves a family that reads it into a proper cell.
     const Crystal tetragonal(WriteScratchFile("1 1\n" + Water() + " 1\n8 9 10 1 1 1\n*\n"), Cells1(), 3, 34);
     EXPECT_EQ(tetragonal.GetLatticeFamily(), "tetragonal");
-}
-
-// Counts are added in 64 bits and refused, before anything is allocated for them, when their
-// arrays cannot be held.
-TEST(ComponentsFile, RefusesCountsBeyondMemory) {
-    std::string big = "1000\nbig\n";
-    for (int i = 0; i < 1000; ++i) big += "C " + std::to_string(2 * i) + " 0 0\n";
-    big += "free\n";
-    for (int i = 0; i < 1000; ++i) big += "0 0.1 3\n";
-    const std::string bigMolecule = WriteScratchFile(big, ".xyz");
-    const std::string w = Water();
-    struct Case {
-        const char* what;
-        std::string text;
-        std::string badLine;
-        std::string sentence;
-    };
-    const std::vector<Case> cases = {
-        {"largest count", "1 1\n" + w + " 2147483647\n", w + " 2147483647",
-         "The 2147483647 molecules up to this line cannot be held in memory."},
-        {"counts whose sum is beyond an int", "2 1\n" + w + " 1\n" + w + " 2147483647\n", w + " 2147483647",
-         "The 2147483648 molecules up to this line cannot be held in memory."},
-        {"a billion molecules", "1 1\n" + w + " 1000000000\n", w + " 1000000000",
-         "The 1000000000 molecules up to this line cannot be held in memory."},
-        {"atoms beyond the arrays", "2 1\n" + w + " 2\n" + bigMolecule + " 200000\n", bigMolecule + " 200000",
-         "The 200000008 atoms up to this line cannot be held in memory."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string path = WriteScratchFile(c.text);
-        const ChildResult r = RunInChild([&] { Crystal x(path, Cells1(), 3, 31); });
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.output.find(ErrorLine(Head(path, c.badLine) + c.sentence)), std::string::npos)
-            << r.output;
-    }
 }
 
 TEST(ComponentsFile, ReportsFilesThatCannotBeRead) {

@@ -35,6 +35,18 @@ std::string Message(const std::string& path, const std::string& raw, const std::
     return "Error occurs: Error input in [ " + path + " ] near \n    " + raw + "\n" + sentence + "\n";
 }
 
+// Reads the good file with line `line` (from 0) replaced by `raw`; expects the run to stop with
+// the message of that line and `sentence`.
+void ExpectRefused(int line, const std::string& raw, const std::string& sentence) {
+    std::vector<std::string> lines = GoodLines;
+    lines[line] = raw;
+    const std::string path = WriteFile(Join(lines));
+    const ChildResult r = RunInChild([&] { InputFile in(path); });
+    EXPECT_EQ(r.status, 1) << raw;
+    EXPECT_NE(r.output.find(Message(path, raw, sentence)), std::string::npos)
+        << "line " << line + 1 << " '" << raw << "' gave:\n" << r.output;
+}
+
 }  // namespace
 
 TEST(InputFile, ReadsEveryField) {
@@ -119,16 +131,10 @@ TEST(InputFile, RejectsEachBadLineWithItsMessage) {
         {10, "inf", "inf"},                {10, "nan", "nan"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> lines = GoodLines;
-        lines[c.line] = c.raw;
-        const std::string path = WriteFile(Join(lines));
-        const ChildResult r = RunInChild([&] { InputFile in(path); });
         std::string expected = sentence[c.line];
         const std::size_t hole = expected.find("%s");
         if (hole != std::string::npos) expected.replace(hole, 2, c.trimmed);
-        EXPECT_EQ(r.status, 1) << c.raw;
-        EXPECT_NE(r.output.find(Message(path, c.raw, expected)), std::string::npos)
-            << "line " << c.line + 1 << " '" << c.raw << "' gave:\n" << r.output;
+        ExpectRefused(c.line, c.raw, expected);
     }
 }
 
@@ -178,15 +184,7 @@ TEST(InputFile, RefusesNumbersOutOfRangeAndSizesBeyondMemory) {
         {7, "2147483647", "The neighbour cells of a cutoff of 2147483647 cannot be held in memory."},
         {7, "1000", "The neighbour cells of a cutoff of 1000 cannot be held in memory."},
     };
-    for (const Case& c : cases) {
-        std::vector<std::string> lines = GoodLines;
-        lines[c.line] = c.raw;
-        const std::string path = WriteFile(Join(lines));
-        const ChildResult r = RunInChild([&] { InputFile in(path); });
-        EXPECT_EQ(r.status, 1) << c.raw;
-        EXPECT_NE(r.output.find(Message(path, c.raw, c.sentence)), std::string::npos)
-            << "line " << c.line + 1 << " '" << c.raw << "' gave:\n" << r.output;
-    }
+    for (const Case& c : cases) ExpectRefused(c.line, c.raw, c.sentence);
 }
 
 TEST(InputFile, FileThatCannotBeReadIsReported) {
