@@ -178,15 +178,27 @@ TEST(StructureFiles, ChargeSitesEmptyAndLongSymbolsInTheAtomLists) {
     for (const std::string suffix : {".crystal", ".gjf", ".xyz", ".cif"}) std::remove((base + suffix).c_str());
 }
 
-TEST(StructureFiles, AFileThatCannotBeOpenedEndsTheRunWithTheReason) {
+// A place that cannot take the file ends the run naming the file and the reason: a missing
+// directory, or a directory standing where the file goes (the temporary is then removed).
+TEST(StructureFiles, APlaceThatCannotTakeTheFileEndsTheRunWithTheReason) {
     Crystal crystal = FixedCrystal();
-    const std::string base = ScratchBase("missing-directory") + "/0";
-    const ChildResult r = RunInChild([&] { crystal.Save(base); });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find(ErrorLine("Cannot open file [ " + base +
-                                      ".crystal ] for saving the crystal. No such file or directory.")),
-              std::string::npos)
-        << r.output;
+    const std::string missing = ScratchBase("missing-directory") + "/0";
+    const std::string occupied = PreviouslySaved("directory-in-place");
+    std::remove((occupied + ".gjf").c_str());
+    ASSERT_EQ(mkdir((occupied + ".gjf").c_str(), 0755), 0);
+    struct Case { std::string base, message; };
+    const std::vector<Case> cases = {
+        {missing, "Cannot open file [ " + missing +
+                      ".crystal ] for saving the crystal. No such file or directory."},
+        {occupied, "Cannot write file [ " + occupied + ".gjf ] for saving the crystal. Is a directory."},
+    };
+    for (const Case& c : cases) {
+        const ChildResult r = RunInChild([&] { crystal.Save(c.base); });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find(ErrorLine(c.message)), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(DirectoryEntries(occupied.substr(0, occupied.rfind('/'))),
+              (std::vector<std::string>{"0.cif", "0.crystal", "0.gjf", "0.xyz"}));
 }
 
 // A write that fails (here: files limited in size, as on a full disk) ends the run naming the
