@@ -342,9 +342,24 @@ void Topology::BuildCycles() {
             if (Bonded(i, j)) boost::add_edge(i, j, graph);
         }
     }
-    const std::vector<std::vector<std::uint64_t>> rings = udgcd::FindCycles<std::uint64_t>(graph);
+    std::vector<std::vector<std::uint64_t>> rings;
+    const udgcd::Budget budget;
+    switch (udgcd::FindCycles<std::uint64_t>(graph, rings, budget)) {
+    case udgcd::Status::Complete:
+        break;
+    case udgcd::Status::TooManyRingAtoms:
+        MIRAVEL_FATAL(Source, "Too many rings to list: together they would hold more than %llu atoms. Use -q to skip cycle searching.",
+                      static_cast<unsigned long long>(budget.maxRingAtoms));
+    case udgcd::Status::TooManySteps:
+        MIRAVEL_FATAL(Source, "Too many rings to search: the ring search would take more than %llu steps. Use -q to skip cycle searching.",
+                      static_cast<unsigned long long>(budget.maxSteps));
+    }
     cycles.clear();
-    for (const std::vector<std::uint64_t>& ring : rings) cycles.emplace_back(ring.begin(), ring.end());
+    cycles.reserve(rings.size());
+    for (std::vector<std::uint64_t>& ring : rings) {
+        cycles.emplace_back(ring.begin(), ring.end());
+        std::vector<std::uint64_t>().swap(ring);  // a cage lists millions of ring atoms: hold them once
+    }
 }
 
 // Six-membered rings win over five-membered ones: saturated and fused six-ring atoms then
