@@ -179,7 +179,7 @@ TEST_P(TyperInputs, RingsAndRingSizes) {
     EXPECT_EQ(topology.GetCycles(), c.rings);
     std::vector<int> atomicNumbers;
     std::vector<int> ringSizes;
-    Eigen::MatrixXd adjacency;
+    Eigen::SparseMatrix<double> adjacency;
     topology.BuildTyperInputs(atomicNumbers, ringSizes, adjacency);
     EXPECT_EQ(ringSizes, c.ringSizes);
 }
@@ -230,7 +230,7 @@ TEST(TyperInputs, AtomicNumbersAndAdjacency) {
     const Topology topology = Build(atoms);
     std::vector<int> atomicNumbers = {99};
     std::vector<int> ringSizes = {99};
-    Eigen::MatrixXd adjacency = Eigen::MatrixXd::Constant(2, 2, 7.0);
+    Eigen::SparseMatrix<double> adjacency = Eigen::MatrixXd::Constant(2, 2, 7.0).sparseView();
     topology.BuildTyperInputs(atomicNumbers, ringSizes, adjacency);
 
     EXPECT_EQ(atomicNumbers, (std::vector<int>{6, 6, 6, 6, 6, 6, 1, 1, 1, 1, 1, 1, 11, 0}));
@@ -246,7 +246,7 @@ TEST(TyperInputs, AtomicNumbersAndAdjacency) {
             expected(bond.second, bond.first) = 1.0;
         }
     }
-    EXPECT_EQ(adjacency, expected);
+    EXPECT_EQ(Eigen::MatrixXd(adjacency), expected);
 }
 
 // With ring search skipped the ring list is empty and every atom has ring size 0.
@@ -255,7 +255,7 @@ TEST(TyperInputs, SkippedRingSearchGivesRingSizeZero) {
     EXPECT_TRUE(topology.GetCycles().empty());
     std::vector<int> atomicNumbers;
     std::vector<int> ringSizes;
-    Eigen::MatrixXd adjacency;
+    Eigen::SparseMatrix<double> adjacency;
     topology.BuildTyperInputs(atomicNumbers, ringSizes, adjacency);
     EXPECT_EQ(ringSizes, std::vector<int>(12, 0));
     EXPECT_EQ(adjacency.sum(), 24.0);
@@ -265,11 +265,11 @@ TEST(TyperInputs, OneAtomWithoutBonds) {
     const Topology topology = Build({{"O", {0, 0}}});
     std::vector<int> atomicNumbers;
     std::vector<int> ringSizes;
-    Eigen::MatrixXd adjacency;
+    Eigen::SparseMatrix<double> adjacency;
     topology.BuildTyperInputs(atomicNumbers, ringSizes, adjacency);
     EXPECT_EQ(atomicNumbers, std::vector<int>{8});
     EXPECT_EQ(ringSizes, std::vector<int>{0});
-    EXPECT_EQ(adjacency, Eigen::MatrixXd::Zero(1, 1));
+    EXPECT_EQ(Eigen::MatrixXd(adjacency), Eigen::MatrixXd::Zero(1, 1));
     EXPECT_NE(topology.GetAtoms()[0].atomType, "X");
 }
 
@@ -330,7 +330,7 @@ TEST(IdentifyTypes, KeepsWhatTheTyperReturnsForTheInputs) {
         const Topology topology = Build(atoms);
         std::vector<int> atomicNumbers;
         std::vector<int> ringSizes;
-        Eigen::MatrixXd adjacency;
+        Eigen::SparseMatrix<double> adjacency;
         topology.BuildTyperInputs(atomicNumbers, ringSizes, adjacency);
         std::vector<std::string> types;
         AtomTyper().Type(atomicNumbers, ringSizes, adjacency, types);

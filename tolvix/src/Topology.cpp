@@ -287,8 +287,7 @@ void Topology::BuildBondingMatrix() {
             } else if (d < (e[i].covalentRadiusI + e[j].covalentRadiusI) * ScalingFactorS) {
                 order = SingleBond;
             }
-            bondingMatrix[i * n + j] = order;
-            bondingMatrix[j * n + i] = order;
+            bondingMatrix[i * n + j] = bondingMatrix[j * n + i] = static_cast<std::uint8_t>(order);
         }
     }
 }
@@ -375,16 +374,20 @@ std::vector<int> Topology::RingSizes(int numAtoms, const std::vector<std::vector
 }
 
 void Topology::BuildTyperInputs(std::vector<int>& atomicNumbers, std::vector<int>& ringSizes,
-                                Eigen::MatrixXd& adjacency) const {
+                                Eigen::SparseMatrix<double>& adjacency) const {
     atomicNumbers.assign(numAtoms, 0);
     for (int i = 0; i < numAtoms; ++i) atomicNumbers[i] = atoms[i].atomicNumber;
     ringSizes = RingSizes(numAtoms, cycles);
-    adjacency = Eigen::MatrixXd::Zero(numAtoms, numAtoms);
+    std::vector<Eigen::Triplet<double>> bonded;
     for (int i = 0; i < numAtoms; ++i) {
         for (int j = i + 1; j < numAtoms; ++j) {
-            if (Bonded(i, j)) adjacency(i, j) = adjacency(j, i) = 1.0;
+            if (!Bonded(i, j)) continue;
+            bonded.emplace_back(i, j, 1.0);
+            bonded.emplace_back(j, i, 1.0);
         }
     }
+    adjacency.resize(numAtoms, numAtoms);
+    adjacency.setFromTriplets(bonded.begin(), bonded.end());
 }
 
 void Topology::SetTypes(const std::vector<std::string>& types) {
@@ -394,7 +397,7 @@ void Topology::SetTypes(const std::vector<std::string>& types) {
 void Topology::IdentifyTypes() {
     std::vector<int> atomicNumbers;
     std::vector<int> ringSizes;
-    Eigen::MatrixXd adjacency;
+    Eigen::SparseMatrix<double> adjacency;
     std::vector<std::string> types;
     try {
         BuildTyperInputs(atomicNumbers, ringSizes, adjacency);
@@ -446,7 +449,7 @@ void Topology::WriteConnectivity(std::FILE* file) const {
     for (std::size_t i = 0; i < n; ++i) {
         std::fprintf(file, "%zu ", i + 1);
         for (std::size_t j = i + 1; j < n; ++j) {
-            if (Bonded(i, j)) std::fprintf(file, "%zu %.1f ", j + 1, bondingMatrix[i * n + j]);
+            if (Bonded(i, j)) std::fprintf(file, "%zu %.1f ", j + 1, double(bondingMatrix[i * n + j]));
         }
         std::fputc('\n', file);
     }
