@@ -2,7 +2,7 @@
 # tolvix on fused carbon frameworks with a cap on its memory: the fullerene and the smaller
 # graphene flakes get every chordless ring in their cycle files, the 100-atom flake (3.3 million
 # rings) ends with the ring-search message and status 1 before writing anything, and with -q
-# it is typed all the same. Skipped under the address sanitizer, which needs the address space.
+# it is typed all the same; a long graphene ribbon meets the limit on the search's steps. Skipped under the address sanitizer, which needs the address space.
 # Usage: tolvix_rings.sh BUILD_DIR TESTS_SRC_DIR WORK_DIR
 set -u
 build=$(cd "$1" && pwd)
@@ -25,7 +25,7 @@ mkdir -p "$work"
 # in $out and its exit status in $rc.
 run() {
     local name=$1; shift
-    cp "$data/$name.xyz" "$work/"
+    [ -e "$work/$name.xyz" ] || cp "$data/$name.xyz" "$work/"
     out=$(cd "$work" && ulimit -v 500000 && "$tolvix" "$name.xyz" "$@"); rc=$?
 }
 
@@ -57,6 +57,25 @@ esac
 [ ! -e "$work/graphene-100.gjf" ] && [ ! -e "$work/graphene-100-cycles.txt" ] || fail "graphene-100 wrote output files"
 run graphene-100 -q
 [ "$rc" -eq 0 ] && [ ! -s "$work/graphene-100-cycles.txt" ] || fail "graphene-100 -q exits with $rc"
+
+# A ribbon two hexagons wide and 200 long (1204 atoms): few rings per atom, but a search that
+# would run long, which the step limit stops.
+awk 'BEGIN {
+    d = 1.42; pi = atan2(0, -1)
+    for (j = 0; j < 2; j++) for (i = 0; i < 200; i++) {
+        cx = sqrt(3) * d * (i + j / 2); cy = 1.5 * d * j
+        for (k = 0; k < 6; k++) {
+            x = cx + d * cos(pi * (90 + 60 * k) / 180); y = cy + d * sin(pi * (90 + 60 * k) / 180)
+            key = sprintf("%.2f %.2f", x, y)
+            if (!(key in seen)) { seen[key] = 1; line[++n] = sprintf("C %.6f %.6f 0", x, y) }
+        }
+    }
+    print n; print "graphene ribbon"; for (a = 1; a <= n; a++) print line[a]
+}' > "$work/ribbon.xyz"
+run ribbon
+[ "$rc" -eq 1 ] || fail "ribbon exits with $rc"
+message='Error occurs: Too many rings to search: the ring search would take more than 1000000000 steps. Use -q to skip cycle searching.'
+grep -qF "$message (in src/Topology at line " <<< "$out" || fail "ribbon message: $(tail -c 300 <<< "$out")"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

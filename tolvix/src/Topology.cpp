@@ -335,7 +335,6 @@ void Topology::BuildCycles() {
     typedef boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS> Graph;
     Graph graph;
     for (int i = 0; i < numAtoms; ++i) boost::add_vertex(graph);
-    // Bonds are added lower atom first, so every atom lists its neighbours in ascending order.
     for (int i = 0; i < numAtoms; ++i) {
         for (int j = i + 1; j < numAtoms; ++j) {
             if (Bonded(i, j)) boost::add_edge(i, j, graph);
@@ -347,10 +346,14 @@ void Topology::BuildCycles() {
     case udgcd::Status::Complete:
         break;
     case udgcd::Status::TooManyRingAtoms:
-        MIRAVEL_FATAL(Source, "Too many rings to list: together they would hold more than %llu atoms. Use -q to skip cycle searching.",
+        MIRAVEL_FATAL(Source,
+                      "Too many rings to list: together they would hold more than %llu atoms. "
+                      "Use -q to skip cycle searching.",
                       static_cast<unsigned long long>(budget.maxRingAtoms));
     case udgcd::Status::TooManySteps:
-        MIRAVEL_FATAL(Source, "Too many rings to search: the ring search would take more than %llu steps. Use -q to skip cycle searching.",
+        MIRAVEL_FATAL(Source,
+                      "Too many rings to search: the ring search would take more than %llu steps. "
+                      "Use -q to skip cycle searching.",
                       static_cast<unsigned long long>(budget.maxSteps));
     }
     cycles.clear();
