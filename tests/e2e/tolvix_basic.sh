@@ -184,13 +184,12 @@ if ! ldd "$tolvix" | grep -q libasan; then
     [ "$rc" -eq 1 ] || fail "huge molecule exits with $rc"
     grep -qF 'Error occurs: Not enough memory for the bond-order matrix of 100000 atoms.' <<< "$out" \
         || fail "huge molecule message: $(tail -c 300 <<< "$out")"
-    # 2000 atoms: the bond orders (32 MB) fit in 100 MB, the typer's dense matrices do not.
+    # 2000 atoms: the bond orders (4 MB) and the typer's sparse propagation fit in 100 MB.
     awk 'BEGIN { n = 2000; print n; print "a line of carbon atoms"; for (i = 0; i < n; i++) printf "C %d 0 0\n", 2 * i }' \
         > "$work/huge/large.xyz"
     out=$(cd "$work/huge" && ulimit -v 100000 && "$tolvix" large.xyz); rc=$?
-    [ "$rc" -eq 1 ] || fail "large molecule exits with $rc"
-    grep -qE 'Error occurs: Not enough memory to type 2000 atoms\. \(in src/Topology at line [0-9]+, .*IdentifyTypes.*\)$' <<< "$out" \
-        || fail "large molecule message: $(tail -c 300 <<< "$out")"
+    [ "$rc" -eq 0 ] || fail "large molecule exits with $rc: $(tail -c 300 <<< "$out")"
+    grep -qF ' Total charge: ' <<< "$out" || fail "large molecule: no closing report"
 fi
 
 # ---- the bundled example: acetic acid ----

@@ -359,8 +359,7 @@ void Topology::BuildBondingMatrix() {
             } else if (d < (e[i].covalentRadiusI + e[j].covalentRadiusI) * ScalingFactorS) {
                 order = SingleBond;
             }
-            bondingMatrix[i * n + j] = order;
-            bondingMatrix[j * n + i] = order;
+            bondingMatrix[i * n + j] = bondingMatrix[j * n + i] = static_cast<std::uint8_t>(order);
         }
     }
 }
@@ -408,15 +407,33 @@ void Topology::BuildCycles() {
     typedef boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS> Graph;
     Graph graph;
     for (int i = 0; i < numAtoms; ++i) boost::add_vertex(graph);
-    // Bonds are added lower atom first, so every atom lists its neighbours in ascending order.
     for (int i = 0; i < numAtoms; ++i) {
         for (int j = i + 1; j < numAtoms; ++j) {
             if (Bonded(i, j)) boost::add_edge(i, j, graph);
         }
     }
-    const std::vector<std::vector<std::uint64_t>> rings = udgcd::FindCycles<std::uint64_t>(graph);
+    std::vector<std::vector<std::uint64_t>> rings;
+    const udgcd::Budget budget;
+    switch (udgcd::FindCycles<std::uint64_t>(graph, rings, budget)) {
+    case udgcd::Status::Complete:
+        break;
+    case udgcd::Status::TooManyRingAtoms:
+        MIRAVEL_FATAL(Source,
+                      "Too many rings to list: together they would hold more than %llu atoms. "
+                      "Use -q to skip cycle searching.",
+                      static_cast<unsigned long long>(budget.maxRingAtoms));
+    case udgcd::Status::TooManySteps:
+        MIRAVEL_FATAL(Source,
+                      "Too many rings to search: the ring search would take more than %llu steps. "
+                      "Use -q to skip cycle searching.",
+                      static_cast<unsigned long long>(budget.maxSteps));
+    }
     cycles.clear();
-    for (const std::vector<std::uint64_t>& ring : rings) cycles.emplace_back(ring.begin(), ring.end());
+    cycles.reserve(rings.size());
+    for (std::vector<std::uint64_t>& ring : rings) {
+        cycles.emplace_back(ring.begin(), ring.end());
+        std::vector<std::uint64_t>().swap(ring);  // a cage lists millions of ring atoms: hold them once
+    }
 }
 
 // Six-membered rings win over five-membered ones: saturated and fused six-ring atoms then
@@ -432,16 +449,20 @@ std::vector<int> Topology::RingSizes(int numAtoms, const std::vector<std::vector
 }
 
 void Topology::BuildTyperInputs(std::vector<int>& atomicNumbers, std::vector<int>& ringSizes,
-                                Eigen::MatrixXd& adjacency) const {
+                                Eigen::SparseMatrix<double>& adjacency) const {
     atomicNumbers.assign(numAtoms, 0);
     for (int i = 0; i < numAtoms; ++i) atomicNumbers[i] = atoms[i].atomicNumber;
     ringSizes = RingSizes(numAtoms, cycles);
-    adjacency = Eigen::MatrixXd::Zero(numAtoms, numAtoms);
+    std::vector<Eigen::Triplet<double>> bonded;
     for (int i = 0; i < numAtoms; ++i) {
         for (int j = i + 1; j < numAtoms; ++j) {
-            if (Bonded(i, j)) adjacency(i, j) = adjacency(j, i) = 1.0;
+            if (!Bonded(i, j)) continue;
+            bonded.emplace_back(i, j, 1.0);
+            bonded.emplace_back(j, i, 1.0);
         }
     }
+    adjacency.resize(numAtoms, numAtoms);
+    adjacency.setFromTriplets(bonded.begin(), bonded.end());
 }
 
 void Topology::SetTypes(const std::vector<std::string>& types) {
@@ -451,7 +472,7 @@ void Topology::SetTypes(const std::vector<std::string>& types) {
 void Topology::IdentifyTypes() {
     std::vector<int> atomicNumbers;
     std::vector<int> ringSizes;
-    Eigen::MatrixXd adjacency;
+    Eigen::SparseMatrix<double> adjacency;
     std::vector<std::string> types;
     try {
         BuildTyperInputs(atomicNumbers, ringSizes, adjacency);
@@ -518,7 +539,7 @@ void Topology::WriteConnectivity(std::FILE* file) const {
     for (std::size_t i = 0; i < n; ++i) {
         std::fprintf(file, "%zu ", i + 1);
         for (std::size_t j = i + 1; j < n; ++j) {
-            if (Bonded(i, j)) std::fprintf(file, "%zu %.1f ", j + 1, bondingMatrix[i * n + j]);
+            if (Bonded(i, j)) std::fprintf(file, "%zu %.1f ", j + 1, double(bondingMatrix[i * n + j]));
         }
         std::fputc('\n', file);
     }
