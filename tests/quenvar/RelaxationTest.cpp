@@ -34,8 +34,9 @@ std::string ArgonCell(const std::string& pressure, const std::string& latticeLin
     return WriteScratchFile("1 " + pressure + "\n" + argon + " 1\n" + latticeLine + "\nfixed\n0 0 0 0 0 0\n");
 }
 
-// Four benzenes in the experimental cell at a random start whose first energy step, of length
-// 1 in the mixed units of the variables, lands at about 1e10 kJ/mol.
+// Four benzenes in the experimental cell at a random start: the first step of the energy stage,
+// of length 1 in the mixed units of the variables, lands at so huge an energy that the line
+// search gives up where it began.
 std::string BenzeneStiffStart() {
     static const std::string benzene = ScratchCopy("benzene-rigid.xyz");
     return WriteScratchFile("1 1.01325\n" + benzene + " 4\n"
@@ -142,8 +143,8 @@ TEST(Relaxation, AStartWhoseFirstStepFailedStillRelaxes) {
     };
     const Case cases[] = {
         {"benzene, first step at a huge energy", BenzeneStiffStart(), 32, Cells2(), -150.0},
-        // 1e4 bar squeezes the cell: the first step carries alpha past 120 degrees, where no
-        // cell can be built. The start is at 24.78 kJ/mol.
+        // 1e4 bar squeezes the cell: the first step carries alpha from 1.9 to 2.83 radians,
+        // past 120 degrees, where no cell can be built. The start is at 24.78 kJ/mol.
         {"argon, first step past the trigonal limit", ArgonCell("10000", "4.0 1.9 0 0 0 0"), 35,
          Cells1(), 24.0},
     };
