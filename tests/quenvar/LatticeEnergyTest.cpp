@@ -278,3 +278,39 @@ TEST(OverlapPenalty, AnAtomTouchingItsOwnImageCountsOnceAndOwnMoleculeNotAtAll) 
                 6 * penalty(1.5) + penalty(0.5) + 4 * penalty(std::sqrt(2.5)) + 4 * penalty(std::sqrt(3.25)),
                 1e-9);
 }
+
+TEST(LatticeEnergy, NoValidCellOrNoFiniteEnergyGivesInfinityAndNoGradient) {
+    // The minimiser must see a wall here: pV falls without bound once the volume is negative,
+    // and a cell that cannot be built has no energy at all. The lattice variables are set
+    // directly, as a relaxation's trial step sets them.
+    struct Case {
+        const char* name;
+        int family;
+        std::vector<double> lattice;
+        std::vector<std::string> centres;
+    } cases[] = {
+        {"negative cubic edge", 37, {-6}, {"0.1 0.2 0.3"}},
+        {"zero cubic edge", 37, {0}, {"0.1 0.2 0.3"}},
+        {"monoclinic beta past 180 degrees", 32, {6, 7, 8, 3.3}, {"0.1 0.2 0.3"}},
+        {"one negative tetragonal edge", 34, {6, -7}, {"0.1 0.2 0.3"}},
+        {"trigonal alpha past 120 degrees", 35, {6, 2.2}, {"0.1 0.2 0.3"}},
+        {"triclinic angles that close no cell", 31, {6, 7, 8, 2.5, 2.5, 2.5}, {"0.1 0.2 0.3"}},
+        {"volume beyond the doubles", 33, {6, 1e200, 1e200}, {"0.1 0.2 0.3"}},
+        {"two atoms at one point", 33, {6, 7, 8}, {"0.1 0.2 0.3", "0.1 0.2 0.3"}},
+    };
+    for (const Case& c : cases) {
+        for (bool overlapStage : {false, true}) {
+            if (overlapStage && c.centres.size() > 1) continue;  // a valid cell
+            SCOPED_TRACE(std::string(c.name) + (overlapStage ? ", overlap stage" : ""));
+            Crystal crystal = Build(Atoms("Ar 0 0 0", "0 1 3.4", "6 7 8 1.5 1.5 1.5", c.centres), c.family);
+            for (std::size_t k = 0; k < c.lattice.size(); ++k)
+                CrystalTestPeer::Vars(crystal)[6 * c.centres.size() + k] = c.lattice[k];
+            if (overlapStage)
+                CrystalTestPeer::CalcOverlap(crystal);
+            else
+                crystal.CalcEnergyGradFast();
+            EXPECT_EQ(crystal.GetEnergy(), HUGE_VAL);
+            EXPECT_EQ(crystal.GetdEnergy(), std::vector<double>(crystal.GetdEnergy().size(), 0.0));
+        }
+    }
+}
