@@ -33,6 +33,8 @@ public:
     void SetComponents(const std::string& componentsFile);
 
     int GetNumMolecules() const { return num_molecules; }
+    // Bytes this crystal holds for its molecules and atoms.
+    double GetMemoryBytes() const;
     const std::vector<std::pair<std::string, int> >& GetComponents() const { return components; }
     const std::vector<Molecule>& GetMolecules() const { return molecules; }
     double GetPressure() const { return pressure; }

@@ -88,6 +88,8 @@ Crystal::Crystal(const std::string& componentsFile, const LatticePoint& latticeP
     denergy.assign(num_molecules6 + 6, 0.0);
 }
 
+double Crystal::GetMemoryBytes() const { return num_molecules * MoleculeBytes + num_atoms * AtomBytes; }
+
 void Crystal::SetSymmetry(int dimension, int family) {
     static const Family families[] = {
         {"triclinic", 6, &Crystal::CalcLatticeVars_triclinic},
