@@ -20,7 +20,7 @@ const char* const Water =
     "q epsilon sigma\n0.0 0.6485 3.1536\n0.52 0.0 0.0\n0.52 0.0 0.0\n-1.04 0.0 0.0\n";
 
 // Molecule counts are taken as given and every molecule is copied: a count in the millions
-// allocates for each copy, which is not the fault this target looks for.
+// exhausts the memory. Until the reader bounds the counts, larger ones are left out here.
 const long MaxCount = 64;
 
 // True when a word of the text is an integer above MaxCount.
