@@ -102,6 +102,9 @@ private:
     // Unit tests read and set the members directly.
     friend struct CrystalTestPeer;
 
+    // Reads the components file into the crystal; returns its lattice line as read.
+    std::string ReadComponents(const std::string& componentsFile);
+
     int num_molecules = 0;
     std::vector<std::pair<std::string, int> > components;
     std::vector<Molecule> molecules;

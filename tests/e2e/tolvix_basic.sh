@@ -4,31 +4,7 @@
 # Open Babel and ParmEd read what tolvix writes.
 # Usage: tolvix_basic.sh BUILD_DIR TESTS_SRC_DIR WORK_DIR
 set -u
-build=$(cd "$1" && pwd)
-tests=$(cd "$2" && pwd)
-work=$3
-tolvix=$build/tolvix
-data=$tests/data/tolvix
-expected=$data/expected
-failures=0
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# run DIR ARGS...: runs tolvix in DIR; leaves its output in $out and its exit status in $rc.
-run() {
-    local dir=$1; shift
-    out=$(cd "$dir" && "$tolvix" "$@"); rc=$?
-}
-
-# expect_error TEXT SOURCE: the whole output is the fatal message TEXT raised in SOURCE, status 1.
-expect_error() {
-    local text=$1 source=$2
-    [ "$rc" -eq 1 ] || fail "status $rc instead of 1 for: $text"
-    case "$out" in
-        "Error occurs: $text (in $source at line "*", "*")") ;;
-        *) fail "expected message \"$text\", got: $out" ;;
-    esac
-}
+. "$(dirname "$0")/../support/tolvix_e2e.sh" "$@"
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -294,8 +270,4 @@ else
     echo "note: ParmEd not installed, PSF and parameter file checks skipped"
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all tolvix end-to-end checks passed"
+finish tolvix end-to-end checks

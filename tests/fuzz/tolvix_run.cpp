@@ -1,7 +1,6 @@
 // tolvix's whole run, from the XYZ file to the seven files written into the scratch directory,
 // and the round trip: every rigid-molecule file that tolvix writes without an error must be
 // read back by quenvar without an error; a refusal aborts as a finding.
-#include <cmath>
 #include <cstdio>
 
 #include "FuzzSupport.h"
@@ -16,8 +15,6 @@ namespace {
 // fast, and only the smallest get their rings searched.
 const int MaxAtoms = 32;
 const int MaxAtomsForRings = 8;
-
-bool Finite(const pravex::Vec3D& r) { return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z); }
 
 void PrintFile(const std::string& path) {
     if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
@@ -35,9 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     miravel::Molecule molecule;
     if (!fuzz::Accepted([&] { molecule.LoadFromXYZFile(path); })) return 0;
     if (molecule.GetNumAtoms() > MaxAtoms) return 0;
-    // The XYZ reader still takes "inf" and "nan" for coordinates; that is mended in the reader.
-    for (const pravex::Vec3D& r : molecule.GetCRTcoordsAngstrom())
-        if (!Finite(r)) return 0;
 
     const std::string base = miravel::Topology::NameStem(path);
     const bool written = fuzz::Accepted([&] {

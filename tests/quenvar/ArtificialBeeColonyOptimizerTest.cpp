@@ -235,6 +235,28 @@ TEST_F(ArgonTest, ScoutsOnlyMembersPastTheLimit) {
     EXPECT_EQ(abc.ScoutBeeSearch(args, 2 * args.scout_limit + 1), 0);
 }
 
+// The employed phase keeps a candidate only when it is lower than its member, by more than
+// the 1e-5 kJ/mol of the energy order.
+TEST_F(ArgonTest, EmployedBeesKeepOnlyLowerCandidates) {
+    // One atom per cell: every member and every candidate relaxes to the same cell, so no
+    // candidate is lower and nothing may change.
+    ArtificialBeeColonyOptimizer abc;
+    const ABCArgs args = Args(6, 1);
+    abc.Initialize(args, CubicArgon(1, 4.0));
+    const std::vector<Crystal> before = abc.GetPopulation();
+    EXPECT_EQ(abc.EmployedBeeSearch(args, before[0]), 0);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(abc.GetPopulation()[i].GetVars(), before[i].GetVars()) << i;
+        EXPECT_EQ(abc.GetSuccessCounts()[i], 0) << i;
+    }
+    // A member with an infinite energy: its finite candidate is lower and takes its place.
+    std::vector<Crystal>& members = const_cast<std::vector<Crystal>&>(abc.GetPopulation());
+    CrystalTestPeer::SetEnergy(members[1], Inf);
+    EXPECT_EQ(abc.EmployedBeeSearch(args, before[0]), 1);
+    EXPECT_TRUE(std::isfinite(members[1].GetEnergy()));
+    EXPECT_EQ(abc.GetSuccessCounts()[1], 1);
+}
+
 TEST_F(ArgonTest, RepairMakesFiveAttemptsPerBrokenMemberAndKeepsItWhenAllFail) {
     ArtificialBeeColonyOptimizer abc;
     ABCArgs args = Args(3, 1);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,49 @@ TEST(LatticeEnergy, OneIonInACubicCellMatchesTheClosedForm) {
     EXPECT_NEAR(g[6], -132.7081652, 1e-7);
     for (int v = 0; v < 6; ++v) EXPECT_NEAR(g[v], 0.0, 1e-10) << "slot " << v;
     for (int v = 7; v < 12; ++v) EXPECT_EQ(g[v], 0.0) << "slot " << v;
+}
+
+// Two kinds of Lennard-Jones atoms, sigma 2 and 4 Angstrom, in a cubic cell of 4 Angstrom
+// where the mixed pairs are the nearest, against an independent pair loop over the block of
+// cells: epsilon mixes by the geometric mean, sigma by the arithmetic mean.
+TEST(LatticeEnergy, MixedLennardJonesPairsMatchAnIndependentSum) {
+    struct Kind { double epsilon, sigma, f[3]; };
+    const std::vector<Kind> kinds = {{0.8, 2.0, {0.0, 0.0, 0.0}}, {1.2, 4.0, {0.45, 0.3, 0.6}}};
+    const double a = 4.0;
+    std::string text = "2 0.0\n";
+    for (const Kind& k : kinds) {
+        char line[128];
+        std::snprintf(line, sizeof line, "0 %.6f %.6f", k.epsilon, k.sigma);
+        text += WriteScratchFile("1\natom\nAr 0 0 0\nfree\n" + std::string(line) + "\n", ".xyz") + " 1\n";
+    }
+    text += "4.0 -1 -2 -3 -4 -5\nfixed\n";
+    for (const Kind& k : kinds) {
+        char line[128];
+        std::snprintf(line, sizeof line, "0 0 0 %.6f %.6f %.6f\n", k.f[0], k.f[1], k.f[2]);
+        text += line;
+    }
+    Crystal crystal = Build(WriteScratchFile(text), 37);
+    crystal.CalcEnergyGradFast();
+
+    // Half of every ordered pair of atoms over all cells of the block, an atom with itself in
+    // the home cell left out.
+    double expected = 0.0;
+    for (int na = -1; na <= 1; ++na)
+        for (int nb = -1; nb <= 1; ++nb)
+            for (int nc = -1; nc <= 1; ++nc)
+                for (std::size_t k = 0; k < kinds.size(); ++k)
+                    for (std::size_t l = 0; l < kinds.size(); ++l) {
+                        if (na == 0 && nb == 0 && nc == 0 && k == l) continue;
+                        const double d[3] = {a * (kinds[l].f[0] + na - kinds[k].f[0]),
+                                             a * (kinds[l].f[1] + nb - kinds[k].f[1]),
+                                             a * (kinds[l].f[2] + nc - kinds[k].f[2])};
+                        const double r = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                        const double epsilon = std::sqrt(kinds[k].epsilon * kinds[l].epsilon);
+                        const double sigma = (kinds[k].sigma + kinds[l].sigma) / 2;
+                        const double x6 = std::pow(sigma / r, 6);
+                        expected += 0.5 * 4 * epsilon * (x6 * x6 - x6);
+                    }
+    EXPECT_NEAR(crystal.GetEnergy(), expected, 1e-9 * std::fabs(expected));
 }
 
 TEST(LatticeEnergy, WithoutChargesAndEpsilonOnlyThePressureVolumeTermRemains) {

@@ -80,6 +80,8 @@ public:
     const std::vector<std::tuple<int, int, int, int>>& GetImpropers() const { return impropers; }
     const std::vector<std::vector<int>>& GetCycles() const { return cycles; }
 
+    // The names of the seven output files for baseName, in the order Export writes them.
+    static std::vector<std::string> OutputNames(const std::string& baseName);
     // Writes the seven output files named baseName + suffix, one after the other.
     void Export(const std::string& baseName) const;
     void ExportGJF(const std::string& fileName) const;
