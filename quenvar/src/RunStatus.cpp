@@ -261,6 +261,9 @@ void RunStatus::ErrorTermination(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(message, sizeof message, format, args);  // a longer message is cut
     va_end(args);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    throw ErrorTerminationThrown();
+#endif
     if (!terminating.test_and_set()) {
         std::fflush(stdout);
         const time_t now = std::time(nullptr);

@@ -6,6 +6,12 @@
 
 namespace quenvar {
 
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// The fuzz build reads input after input in one process: there ErrorTermination throws this
+// instead of ending the process, and the harness catches it.
+struct ErrorTerminationThrown {};
+#endif
+
 // Handler of the caught signals: writes the error block and ends the process.
 [[noreturn]] void BlockTermSignal(int signal);
 

@@ -9,6 +9,12 @@
 
 namespace miravel {
 
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// The fuzz build reads input after input in one process: there FatalError throws this, with
+// the message formatted but not printed, and the harness catches it.
+struct FatalErrorThrown {};
+#endif
+
 // Prints "Error occurs: <message> (in <source> at line <line>, <function>)" and a line feed,
 // then ends the process with status 1. The format is always one of the program's own texts;
 // outside input only ever fills its %s fields.
@@ -16,6 +22,14 @@ namespace miravel {
                                     const char* format, ...) __attribute__((format(printf, 4, 5)));
 
 inline void FatalError(const char* source, int line, const char* function, const char* format, ...) {
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    (void)source, (void)line, (void)function;
+    va_list checked;
+    va_start(checked, format);
+    std::vsnprintf(nullptr, 0, format, checked);
+    va_end(checked);
+    throw FatalErrorThrown();
+#endif
     std::fputs("Error occurs: ", stdout);
     va_list args;
     va_start(args, format);

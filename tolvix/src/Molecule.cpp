@@ -49,10 +49,15 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
     return !failed;
 }
 
+// The largest coordinate magnitude, in Angstrom, that quenvar reads back from the
+// rigid-molecule file tolvix writes.
+const double MaxCoordinate = 1e15;
+
 // A coordinate: a real number that a double holds ("1e400" overflows to infinity, "0e400" gives
-// NaN), for no later step can place, measure or write such an atom.
+// NaN), for no later step can place, measure or write such an atom, and at most MaxCoordinate in
+// magnitude.
 bool ParseCoordinate(const std::string& text, double& value) {
-    return Parser::ParseRealNumber(text, value) && std::isfinite(value);
+    return Parser::ParseRealNumber(text, value) && std::fabs(value) <= MaxCoordinate;
 }
 
 // Columns first .. first + width - 1 (counted from 1) of a record, or as many of them as it has.
