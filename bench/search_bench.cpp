@@ -48,13 +48,18 @@ double RelaxationsPerSecond(const ArtificialBeeColonyOptimizer::ABCArgs& args,
 }
 
 // Seconds to relax every crystal of `pool` (a copy of it) in one parallel loop, as the
-// optimiser relaxes its population.
+// optimiser relaxes its population: threads without a crystal left help the others.
 double RelaxAll(const std::vector<Crystal>& pool) {
     std::vector<Crystal> work(pool);
     const int n = static_cast<int>(work.size());
     const auto start = std::chrono::steady_clock::now();
-#pragma omp parallel for schedule(dynamic, 1)
-    for (int i = 0; i < n; ++i) work[i].LocalOptimize(false);
+    PairSumHelp help;
+#pragma omp parallel
+    {
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int i = 0; i < n; ++i) work[i].LocalOptimize(false);
+        help.LeaveLoop();
+    }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     return elapsed.count();
 }

@@ -108,7 +108,10 @@ int ArtificialBeeColonyOptimizer::EmployedBeeSearch(const ABCArgs&, const Crysta
     const std::vector<Crystal> snapshot(population);
     const int n = static_cast<int>(population.size());
     int count = 0;
-#pragma omp parallel for schedule(dynamic, 1) reduction(+ : count)
+    PairSumHelp help;
+#pragma omp parallel reduction(+ : count)
+    {
+#pragma omp for schedule(dynamic, 1) nowait
     for (int i = 0; i < n; ++i) {
         const int r1 = randnotn(0, n, i);
         const int r2 = randnotn(0, n, i);
@@ -123,6 +126,8 @@ int ArtificialBeeColonyOptimizer::EmployedBeeSearch(const ABCArgs&, const Crysta
             ++count;
         }
     }
+    help.LeaveLoop();
+    }
     return count;
 }
 
@@ -130,7 +135,10 @@ int ArtificialBeeColonyOptimizer::OnlookBeeSearch(const ABCArgs&, const Crystal&
     const std::vector<Crystal> snapshot(population);
     const int n = static_cast<int>(population.size());
     int count = 0;
-#pragma omp parallel for schedule(dynamic, 1) reduction(+ : count)
+    PairSumHelp help;
+#pragma omp parallel reduction(+ : count)
+    {
+#pragma omp for schedule(dynamic, 1) nowait
     for (int trial = 0; trial < n; ++trial) {
         int e = static_cast<int>(rand01() * n);
         for (int round = 1; round < Nplayers; ++round) {
@@ -159,13 +167,18 @@ int ArtificialBeeColonyOptimizer::OnlookBeeSearch(const ABCArgs&, const Crystal&
             }
         }
     }
+    help.LeaveLoop();
+    }
     return count;
 }
 
 int ArtificialBeeColonyOptimizer::ScoutBeeSearch(const ABCArgs& args, int cycle) {
     const int n = static_cast<int>(population.size());
     int count = 0;
-#pragma omp parallel for schedule(dynamic, 1) reduction(+ : count)
+    PairSumHelp help;
+#pragma omp parallel reduction(+ : count)
+    {
+#pragma omp for schedule(dynamic, 1) nowait
     for (int i = 0; i < n; ++i) {
         if (cycle - success_counts[i] > args.scout_limit) {
             Crystal scout(population[i]);
@@ -176,6 +189,8 @@ int ArtificialBeeColonyOptimizer::ScoutBeeSearch(const ABCArgs& args, int cycle)
             ++count;
         }
     }
+    help.LeaveLoop();
+    }
     return count;
 }
 
@@ -183,7 +198,10 @@ int ArtificialBeeColonyOptimizer::RemoveBrokenStructures(const ABCArgs& args,
                                                          const Crystal& best) {
     const int n = static_cast<int>(population.size());
     int count = 0;
-#pragma omp parallel for schedule(dynamic, 1) reduction(+ : count)
+    PairSumHelp help;
+#pragma omp parallel reduction(+ : count)
+    {
+#pragma omp for schedule(dynamic, 1) nowait
     for (int i = 0; i < n; ++i) {
         if (population[i].isReasonable(args.min_distance, args.min_density)) continue;
         // Always all attempts: the last reasonable one stays.
@@ -195,13 +213,20 @@ int ArtificialBeeColonyOptimizer::RemoveBrokenStructures(const ABCArgs& args,
             ++count;
         }
     }
+    help.LeaveLoop();
+    }
     return count;
 }
 
 void ArtificialBeeColonyOptimizer::LocalOptimize() {
     const int n = static_cast<int>(population.size());
-#pragma omp parallel for schedule(dynamic, 1)
+    PairSumHelp help;
+#pragma omp parallel
+    {
+#pragma omp for schedule(dynamic, 1) nowait
     for (int i = 0; i < n; ++i) population[i].LocalOptimize(false);
+    help.LeaveLoop();
+    }
 }
 
 void ArtificialBeeColonyOptimizer::ExtractLocalMinima(const ABCArgs& args,
@@ -271,7 +296,7 @@ void ArtificialBeeColonyOptimizer::RemoveUnreasonable(std::vector<Crystal>& crys
     std::vector<Crystal> reasonable;
     reasonable.reserve(crystals.size());
     for (Crystal& c : crystals)
-        if (c.isReasonable(min_distance, min_density)) reasonable.push_back(c);
+        if (c.isReasonable(min_distance, min_density)) reasonable.push_back(std::move(c));
     crystals.swap(reasonable);
 }
 
