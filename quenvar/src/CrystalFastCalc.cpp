@@ -30,7 +30,7 @@ const int MaxPairChunks = 8;
 
 // Pair sums open to idle threads: a relaxation that finds threads idle publishes its chunks in
 // a free slot, takes chunks itself as the helpers do, and waits for the chunks taken by others.
-struct OpenPairSums {
+struct alignas(64) OpenPairSums {
     std::atomic<bool> taken{false};            // a relaxation holds the slot
     std::atomic<Crystal*> crystal{nullptr};    // set while the chunks are open
     void (Crystal::*chunk)(int) = nullptr;     // both set before the crystal is published
@@ -39,7 +39,7 @@ struct OpenPairSums {
     std::atomic<int> done{0};                  // chunks finished
     std::atomic<int> visitors{0};              // helpers looking at the slot
 };
-OpenPairSums open_pair_sums[64];
+OpenPairSums open_pair_sums[32];
 
 // Threads that have left their loop and wait for chunks to take.
 std::atomic<int> idle_threads{0};
