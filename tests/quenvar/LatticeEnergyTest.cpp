@@ -71,6 +71,17 @@ double EnergyAt(Crystal crystal, int slot, double value) {
     return crystal.GetEnergy();
 }
 
+void ExpectCentralDifferences(const Crystal& base) {
+    Crystal crystal = base;
+    crystal.CalcEnergyGradFast();
+    const double h = 1e-5;
+    for (int v = 0; v < base.GetNumVars(); ++v) {
+        const double x = base.GetVars()[v];
+        const double fd = (EnergyAt(base, v, x + h) - EnergyAt(base, v, x - h)) / (2 * h);
+        EXPECT_NEAR(crystal.GetdEnergy()[v], fd, 1e-5 * std::fmax(1.0, std::fabs(fd))) << "slot " << v;
+    }
+}
+
 double OverlapAt(Crystal crystal, int slot, double value) {
     CrystalTestPeer::Vars(crystal)[slot] = value;
     CrystalTestPeer::CalcOverlap(crystal);
@@ -164,15 +175,7 @@ TEST(LatticeEnergy, EvaluateFastCopiesExactlyNGradientEntries) {
 
 TEST(LatticeEnergy, LargerBlocksOfCellsAgreeWithCentralDifferences) {
     const LatticePoint cells(3, 2);
-    const Crystal base = Build(Mixture(Families()[2].latticeLine), 33, cells);
-    Crystal crystal = base;
-    crystal.CalcEnergyGradFast();
-    const double h = 1e-5;
-    for (int v = 0; v < base.GetNumVars(); ++v) {
-        const double x = base.GetVars()[v];
-        const double fd = (EnergyAt(base, v, x + h) - EnergyAt(base, v, x - h)) / (2 * h);
-        EXPECT_NEAR(crystal.GetdEnergy()[v], fd, 1e-5 * std::fmax(1.0, std::fabs(fd))) << "slot " << v;
-    }
+    ExpectCentralDifferences(Build(Mixture(Families()[2].latticeLine), 33, cells));
 }
 
 TEST(OverlapPenalty, GradientMatchesCentralDifferencesInEveryFamily) {
@@ -261,14 +264,6 @@ TEST(LatticeEnergy, EveryVectorVariantAgreesWithTheWidest) {
 TEST(LatticeEnergy, BaselineVariantAgreesWithCentralDifferences) {
     const Crystal::PairKernel widest = Crystal::GetPairKernel();
     Crystal::SetPairKernel(Crystal::PairKernelBaseline);
-    const Crystal base = Build(Mixture(Families()[0].latticeLine), 31);
-    Crystal crystal = base;
-    crystal.CalcEnergyGradFast();
-    const double h = 1e-5;
-    for (int v = 0; v < base.GetNumVars(); ++v) {
-        const double x = base.GetVars()[v];
-        const double fd = (EnergyAt(base, v, x + h) - EnergyAt(base, v, x - h)) / (2 * h);
-        EXPECT_NEAR(crystal.GetdEnergy()[v], fd, 1e-5 * std::fmax(1.0, std::fabs(fd))) << "slot " << v;
-    }
+    ExpectCentralDifferences(Build(Mixture(Families()[0].latticeLine), 31));
     Crystal::SetPairKernel(widest);
 }
