@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "Crystal.h"
@@ -41,8 +44,21 @@ struct alignas(64) OpenPairSums {
 };
 OpenPairSums open_pair_sums[32];
 
-// Threads that have left their loop and wait for chunks to take.
+// Threads that have left their loop and wait for chunks to take; those of them asleep, and the
+// slots open now. A waiting thread that finds nothing for a while sleeps until a relaxation
+// opens its chunks, so that it does not take the processor from the threads with work.
 std::atomic<int> idle_threads{0};
+std::atomic<int> sleeping_threads{0};
+std::atomic<int> open_slots{0};
+std::mutex sleep_mutex;
+std::condition_variable wake_up;
+const std::chrono::microseconds SpinTime(100);
+
+void WakeSleepingThreads() {
+    if (sleeping_threads.load() == 0) return;
+    const std::lock_guard<std::mutex> lock(sleep_mutex);
+    wake_up.notify_all();
+}
 
 // Runs the open chunks of one slot; tells whether there were any.
 bool TakeChunks(OpenPairSums& open, Crystal& crystal) {
@@ -394,9 +410,12 @@ void Crystal::RunPairChunks(void (Crystal::*chunk)(int)) {
     open->next.store(0);
     open->done.store(0);
     open->crystal.store(this);
+    ++open_slots;
+    WakeSleepingThreads();
     TakeChunks(*open, *this);
     while (open->done.load() < chunks) std::this_thread::yield();
     open->crystal.store(nullptr);
+    --open_slots;
     while (open->visitors.load() > 0) std::this_thread::yield();
     open->taken.store(false);
 }
@@ -443,11 +462,27 @@ void Crystal::CalcInternalEnergyGradFastAllPairs() {
 }
 
 void PairSumHelp::LeaveLoop() {
+    using Clock = std::chrono::steady_clock;
     const int team = omp_get_num_threads();
-    if (++left >= team) return;
+    if (++left >= team) {
+        WakeSleepingThreads();
+        return;
+    }
     ++idle_threads;
-    while (left.load() < team)
-        if (!HelpOnce()) std::this_thread::yield();
+    Clock::time_point lastWork = Clock::now();
+    while (left.load() < team) {
+        if (HelpOnce()) {
+            lastWork = Clock::now();
+        } else if (Clock::now() - lastWork < SpinTime) {
+            std::this_thread::yield();
+        } else {
+            std::unique_lock<std::mutex> lock(sleep_mutex);
+            ++sleeping_threads;
+            wake_up.wait(lock, [&] { return open_slots.load() > 0 || left.load() >= team; });
+            --sleeping_threads;
+            lastWork = Clock::now();
+        }
+    }
     --idle_threads;
 }
 
