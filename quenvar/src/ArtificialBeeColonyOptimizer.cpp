@@ -121,7 +121,7 @@ int ArtificialBeeColonyOptimizer::EmployedBeeSearch(const ABCArgs&, const Crysta
                          snapshot[r2].GetEnergy(), snapshot[r3].GetEnergy(), candidate);
         candidate.LocalOptimize(false);
         if (candidate < snapshot[i]) {
-            population[i] = candidate;
+            population[i] = std::move(candidate);
             ++success_counts[i];
             ++count;
         }
@@ -161,7 +161,7 @@ int ArtificialBeeColonyOptimizer::OnlookBeeSearch(const ABCArgs&, const Crystal&
 #pragma omp critical
         {
             if (candidate < snapshot[e]) {
-                population[e] = candidate;
+                population[e] = std::move(candidate);
                 ++success_counts[e];
                 ++count;
             }
@@ -184,7 +184,7 @@ int ArtificialBeeColonyOptimizer::ScoutBeeSearch(const ABCArgs& args, int cycle)
             Crystal scout(population[i]);
             Crystal::random(scout);
             scout.LocalOptimize(false);
-            population[i] = scout;
+            population[i] = std::move(scout);
             success_counts[i] = cycle;
             ++count;
         }
@@ -209,7 +209,8 @@ int ArtificialBeeColonyOptimizer::RemoveBrokenStructures(const ABCArgs& args,
             Crystal trial(best);
             Crystal::random(trial);
             trial.LocalOptimize(false);
-            if (trial.isReasonable(args.min_distance, args.min_density)) population[i] = trial;
+            if (trial.isReasonable(args.min_distance, args.min_density))
+                population[i] = std::move(trial);
             ++count;
         }
     }
