@@ -4,7 +4,7 @@
 // differs; the benchmark then relaxes one fixed set of random crystals (16 and 64 of them) with
 // one thread and with all cores, the same work both times, to separate the scaling of the code
 // from the imbalance of a small population (relaxation times spread over two orders of
-// magnitude, and every phase waits for its slowest member).
+// magnitude; the threads without a member left help the slowest ones with their pair sums).
 //
 //   search_bench [cycles [threads]]     (defaults: 3 cycles, all cores)
 #include <omp.h>
