@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,11 +48,20 @@ double RelaxationsPerSecond(const ArtificialBeeColonyOptimizer::ABCArgs& args,
     return relaxations / elapsed.count();
 }
 
+double ProcessorSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + 1e-9 * t.tv_nsec;
+}
+
 // Seconds to relax every crystal of `pool` (a copy of it) in one parallel loop, as the
-// optimiser relaxes its population: threads without a crystal left help the others.
-double RelaxAll(const std::vector<Crystal>& pool) {
+// optimiser relaxes its population: threads without a crystal left help the others. `busy`
+// receives the processor time the process got over the wall time: on a machine shared with
+// other jobs it tells how many processors the run had at all.
+double RelaxAll(const std::vector<Crystal>& pool, double& busy) {
     std::vector<Crystal> work(pool);
     const int n = static_cast<int>(work.size());
+    const double cpuStart = ProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
     PairSumHelp help;
 #pragma omp parallel
@@ -61,19 +71,22 @@ double RelaxAll(const std::vector<Crystal>& pool) {
         help.LeaveLoop();
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    busy = (ProcessorSeconds() - cpuStart) / elapsed.count();
     return elapsed.count();
 }
 
 void FixedWork(const Crystal& seed, int size, int cores) {
     std::vector<Crystal> pool(static_cast<std::size_t>(size), seed);
     for (Crystal& c : pool) Crystal::random(c);
+    double serialBusy, parallelBusy;
     omp_set_num_threads(1);
-    const double serial = RelaxAll(pool);
+    const double serial = RelaxAll(pool, serialBusy);
     omp_set_num_threads(cores);
-    const double parallel = RelaxAll(pool);
+    const double parallel = RelaxAll(pool, parallelBusy);
     std::printf("  fixed set of %d crystals: 1 thread %.2f s, %d threads %.2f s, speed-up %.2f, "
-                "efficiency %.0f%%\n",
-                size, serial, cores, parallel, serial / parallel, 100.0 * serial / parallel / cores);
+                "efficiency %.0f%% (processors busy: %.2f and %.2f)\n",
+                size, serial, cores, parallel, serial / parallel, 100.0 * serial / parallel / cores,
+                serialBusy, parallelBusy);
 }
 
 }  // namespace
