@@ -142,7 +142,8 @@ int RunSearch(InputFile& input, const LatticePoint& cells, const Crystal& refere
         std::printf("\n");
         merged.insert(merged.end(), family_minima.begin(), family_minima.end());
         // Of two families within 1e-5 kJ/mol, the earlier one's crystal stays.
-        if (!searched || family_best < best) best = family_best;
+        if (!searched || ArtificialBeeColonyOptimizer::Improves(family_best, best))
+            best = family_best;
         searched = true;
     }
 

@@ -13,6 +13,31 @@ grep -q '^Random number testing (integers): -\?[0-9]*\.\.\.-\?[0-9]*$' <<<"$out"
 grep -q '^Random number testing (fractals): 0\.[0-9]\{8\}\.\.\.0\.[0-9]\{8\}$' <<<"$out" || fail "no fractal test line"
 grep -q '^Error occurs: Need one input file name\.$' <<<"$out" || fail "no missing-input message"
 
+# The version block's last lines, values from column 17: the compiler, and the options of the
+# compile lines of quenvar's own sources (all of CodeInfo.cpp's, but definitions, include
+# paths and file names).
+grep -q '^Compiler:       [^ ]' <<<"$out" || fail "no compiler line"
+options=$(sed -n 's/^Options:        //p' <<<"$out")
+compiled=$(/usr/bin/python3 - "$build/compile_commands.json" <<'PY'
+import json, shlex, sys
+for entry in json.load(open(sys.argv[1])):
+    if entry["file"].endswith("quenvar/src/CodeInfo.cpp"):
+        words, kept = shlex.split(entry["command"])[1:], []
+        while words:
+            word = words.pop(0)
+            if word in ("-o", "-c", "-isystem"):
+                words.pop(0)
+            elif not word.startswith(("-D", "-I")):
+                kept.append(word)
+        print(" ".join(kept))
+PY
+)
+[ -n "$compiled" ] || fail "no compile line of CodeInfo.cpp"
+for word in $compiled -fopenmp -fno-math-errno; do
+  grep -qwe "$word" <<<" $options " || fail "Options line lacks $word: $options"
+done
+grep -qe ' -std=' <<<" $options" || fail "Options line lacks the standard: $options"
+
 cat > comp.txt <<'IN'
 1 1.0
 atom.xyz 1
