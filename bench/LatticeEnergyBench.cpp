@@ -1,7 +1,8 @@
 // Times Crystal::CalcEnergyGradFast on fixed benzene crystals (Z = 4, 48 atoms; a 2 x 2 x 1
-// supercell, 192 atoms) for neighbour-cell cutoffs 1 and 2, against a straightforward loop
-// written here from the energy formulas, on the same crystal in the same run, and checks that
-// both give the same energy and gradient.
+// supercell, 192 atoms) for neighbour-cell cutoffs 1 and 2, with every vector variant of the
+// pair sums the CPU supports, against a straightforward loop written here from the energy
+// formulas, on the same crystal in the same run, and checks that all give the same energy and
+// gradient.
 #include <unistd.h>
 
 #include <algorithm>
@@ -161,12 +162,15 @@ int main() {
     char dirTemplate[] = "/tmp/quenvar-bench-XXXXXX";
     const char* dir = mkdtemp(dirTemplate);
     if (!dir) return 1;
+    const Crystal::PairKernel widest = Crystal::GetPairKernel();
     std::printf("Lattice-sum energy and gradient, one core: Crystal::CalcEnergyGradFast against a\n"
-                "straightforward loop over all cells and ordered pairs (the reference).\n"
-                "Pair terms per evaluation: N(N-1)/2 + N^2((2K+1)^3 - 1) + intramolecular pairs.\n\n");
-    std::printf("%-18s %4s %2s %10s %12s %12s %12s %12s %7s %9s %9s\n", "crystal", "N", "K",
-                "terms", "fast (s)", "ref (s)", "fast (1/s)", "ref (1/s)", "ratio", "dE rel",
-                "dG rel");
+                "straightforward loop over all cells and ordered pairs (the reference), for every\n"
+                "vector variant of the pair sums this CPU supports. The program runs: %s.\n"
+                "Pair terms per evaluation: N(N-1)/2 + N^2((2K+1)^3 - 1) + intramolecular pairs.\n\n",
+                Crystal::PairKernelName(widest));
+    std::printf("%-18s %4s %2s %10s %-9s %12s %12s %12s %12s %7s %9s %9s\n", "crystal", "N", "K",
+                "terms", "variant", "fast (s)", "ref (s)", "fast (1/s)", "ref (1/s)", "ratio",
+                "dE rel", "dG rel");
     bool agree = true;
     double worstRatio = 1e300;
     const int sizes[2][2] = {{1, 1}, {2, 2}};
@@ -176,42 +180,50 @@ int main() {
             const LatticePoint cells(3, K);
             Crystal crystal(components, cells, 3, 33);
             crystal.PreComputeQuantities();
-            crystal.CalcEnergyGradFast();
             std::vector<double> reference;
             const double refEnergy = ReferenceEnergy(crystal, cells, reference);
-            const std::vector<double>& fast = crystal.GetdEnergy();
-            double gmax = 0.0, gdiff = 0.0;
-            for (int v = 0; v < crystal.GetNumVars(); ++v) {
-                gmax = std::max(gmax, std::fabs(reference[v]));
-                gdiff = std::max(gdiff, std::fabs(fast[v] - reference[v]));
-            }
-            const double eRel = std::fabs(crystal.GetEnergy() - refEnergy) / std::fabs(refEnergy);
-            const double gRel = gdiff / gmax;
-            agree = agree && eRel <= 1e-9 && gRel <= 1e-9;
-
             long N = 0, intra = 0;
             for (const Molecule& m : crystal.GetMolecules()) {
                 N += m.GetNumAtoms();
                 intra += m.GetNumAtoms() * (m.GetNumAtoms() - 1L) / 2;
             }
             const double terms = N * (N - 1) / 2.0 + N * N * (cells.GetNumCells() - 1.0) + intra;
-            double fastSeconds, refSeconds;
-            SecondsPerCall([&] { crystal.CalcEnergyGradFast(); },
-                           [&] { ReferenceEnergy(crystal, cells, reference); }, fastSeconds,
-                           refSeconds);
-            const double ratio = refSeconds / fastSeconds;
-            worstRatio = std::min(worstRatio, ratio);
-            char name[32];
-            std::snprintf(name, sizeof name, "benzene %dx%dx1", size[0], size[1]);
-            std::printf("%-18s %4ld %2d %10.0f %12.4e %12.4e %12.4e %12.4e %7.2f %9.1e %9.1e\n",
-                        name, N, K, terms, fastSeconds, refSeconds, terms / fastSeconds,
-                        terms / refSeconds, ratio, eRel, gRel);
+            for (int v = widest; v <= Crystal::PairKernelBaseline; ++v) {
+                const Crystal::PairKernel variant = static_cast<Crystal::PairKernel>(v);
+                if (!Crystal::PairKernelSupported(variant)) continue;
+                Crystal::SetPairKernel(variant);
+                crystal.CalcEnergyGradFast();
+                const std::vector<double>& fast = crystal.GetdEnergy();
+                double gmax = 0.0, gdiff = 0.0;
+                for (int i = 0; i < crystal.GetNumVars(); ++i) {
+                    gmax = std::max(gmax, std::fabs(reference[i]));
+                    gdiff = std::max(gdiff, std::fabs(fast[i] - reference[i]));
+                }
+                const double eRel = std::fabs(crystal.GetEnergy() - refEnergy) / std::fabs(refEnergy);
+                const double gRel = gdiff / gmax;
+                agree = agree && eRel <= 1e-12 && gRel <= 1e-12;
+
+                double fastSeconds, refSeconds;
+                SecondsPerCall([&] { crystal.CalcEnergyGradFast(); },
+                               [&] { ReferenceEnergy(crystal, cells, reference); }, fastSeconds,
+                               refSeconds);
+                const double ratio = refSeconds / fastSeconds;
+                if (variant == widest) worstRatio = std::min(worstRatio, ratio);
+                char name[32];
+                std::snprintf(name, sizeof name, "benzene %dx%dx1", size[0], size[1]);
+                std::printf("%-18s %4ld %2d %10.0f %-9s %12.4e %12.4e %12.4e %12.4e %7.2f %9.1e "
+                            "%9.1e\n",
+                            name, N, K, terms, Crystal::PairKernelName(variant), fastSeconds,
+                            refSeconds, terms / fastSeconds, terms / refSeconds, ratio, eRel, gRel);
+            }
+            Crystal::SetPairKernel(widest);
         }
         unlink(components.c_str());
     }
     rmdir(dir);
-    std::printf("\nEnergy and gradient agree to 1e-9 relative (gradient relative to its largest "
-                "entry): %s\nLowest speed ratio: %.2f (target at least 4)\n",
-                agree ? "yes" : "NO", worstRatio);
+    std::printf("\nEvery variant's energy and gradient agree with the reference to 1e-12 relative "
+                "(gradient relative to its largest entry): %s\nLowest speed ratio of the variant "
+                "the program runs (%s): %.2f (target at least 15)\n",
+                agree ? "yes" : "NO", Crystal::PairKernelName(widest), worstRatio);
     return agree ? 0 : 1;
 }

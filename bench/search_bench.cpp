@@ -4,13 +4,14 @@
 // differs; the benchmark then relaxes one fixed set of random crystals (16 and 64 of them) with
 // one thread and with all cores, the same work both times, to separate the scaling of the code
 // from the imbalance of a small population (relaxation times spread over two orders of
-// magnitude, and every phase waits for its slowest member).
+// magnitude; the threads without a member left help the slowest ones with their pair sums).
 //
 //   search_bench [cycles [threads]]     (defaults: 3 cycles, all cores)
 #include <omp.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,28 +48,45 @@ double RelaxationsPerSecond(const ArtificialBeeColonyOptimizer::ABCArgs& args,
     return relaxations / elapsed.count();
 }
 
+double ProcessorSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + 1e-9 * t.tv_nsec;
+}
+
 // Seconds to relax every crystal of `pool` (a copy of it) in one parallel loop, as the
-// optimiser relaxes its population.
-double RelaxAll(const std::vector<Crystal>& pool) {
+// optimiser relaxes its population: threads without a crystal left help the others. `busy`
+// receives the processor time the process got over the wall time: on a machine shared with
+// other jobs it tells how many processors the run had at all.
+double RelaxAll(const std::vector<Crystal>& pool, double& busy) {
     std::vector<Crystal> work(pool);
     const int n = static_cast<int>(work.size());
+    const double cpuStart = ProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
-#pragma omp parallel for schedule(dynamic, 1)
-    for (int i = 0; i < n; ++i) work[i].LocalOptimize(false);
+    PairSumHelp help;
+#pragma omp parallel
+    {
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int i = 0; i < n; ++i) work[i].LocalOptimize(false);
+        help.LeaveLoop();
+    }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    busy = (ProcessorSeconds() - cpuStart) / elapsed.count();
     return elapsed.count();
 }
 
 void FixedWork(const Crystal& seed, int size, int cores) {
     std::vector<Crystal> pool(static_cast<std::size_t>(size), seed);
     for (Crystal& c : pool) Crystal::random(c);
+    double serialBusy, parallelBusy;
     omp_set_num_threads(1);
-    const double serial = RelaxAll(pool);
+    const double serial = RelaxAll(pool, serialBusy);
     omp_set_num_threads(cores);
-    const double parallel = RelaxAll(pool);
+    const double parallel = RelaxAll(pool, parallelBusy);
     std::printf("  fixed set of %d crystals: 1 thread %.2f s, %d threads %.2f s, speed-up %.2f, "
-                "efficiency %.0f%%\n",
-                size, serial, cores, parallel, serial / parallel, 100.0 * serial / parallel / cores);
+                "efficiency %.0f%% (processors busy: %.2f and %.2f)\n",
+                size, serial, cores, parallel, serial / parallel, 100.0 * serial / parallel / cores,
+                serialBusy, parallelBusy);
 }
 
 }  // namespace

@@ -111,7 +111,10 @@ int ArtificialBeeColonyOptimizer::EmployedBeeSearch(const ABCArgs&, const Crysta
     const std::vector<Crystal> snapshot(population);
     const int n = static_cast<int>(population.size());
     int count = 0;
-#pragma omp parallel for schedule(dynamic, 1) reduction(+ : count)
+    PairSumHelp help;
+#pragma omp parallel reduction(+ : count)
+    {
+#pragma omp for schedule(dynamic, 1) nowait
     for (int i = 0; i < n; ++i) {
         const int r1 = randnotn(0, n, i);
         const int r2 = randnotn(0, n, i);
@@ -121,10 +124,12 @@ int ArtificialBeeColonyOptimizer::EmployedBeeSearch(const ABCArgs&, const Crysta
                          snapshot[r2].GetEnergy(), snapshot[r3].GetEnergy(), candidate);
         candidate.LocalOptimize(false);
         if (candidate < snapshot[i]) {
-            population[i] = candidate;
+            population[i] = std::move(candidate);
             ++success_counts[i];
             ++count;
         }
+    }
+    help.LeaveLoop();
     }
     return count;
 }
@@ -133,7 +138,10 @@ int ArtificialBeeColonyOptimizer::OnlookBeeSearch(const ABCArgs&, const Crystal&
     const std::vector<Crystal> snapshot(population);
     const int n = static_cast<int>(population.size());
     int count = 0;
-#pragma omp parallel for schedule(dynamic, 1) reduction(+ : count)
+    PairSumHelp help;
+#pragma omp parallel reduction(+ : count)
+    {
+#pragma omp for schedule(dynamic, 1) nowait
     for (int trial = 0; trial < n; ++trial) {
         int e = static_cast<int>(rand01() * n);
         for (int round = 1; round < Nplayers; ++round) {
@@ -156,11 +164,13 @@ int ArtificialBeeColonyOptimizer::OnlookBeeSearch(const ABCArgs&, const Crystal&
 #pragma omp critical
         {
             if (candidate < snapshot[e]) {
-                population[e] = candidate;
+                population[e] = std::move(candidate);
                 ++success_counts[e];
                 ++count;
             }
         }
+    }
+    help.LeaveLoop();
     }
     return count;
 }
@@ -168,16 +178,21 @@ int ArtificialBeeColonyOptimizer::OnlookBeeSearch(const ABCArgs&, const Crystal&
 int ArtificialBeeColonyOptimizer::ScoutBeeSearch(const ABCArgs& args, int cycle) {
     const int n = static_cast<int>(population.size());
     int count = 0;
-#pragma omp parallel for schedule(dynamic, 1) reduction(+ : count)
+    PairSumHelp help;
+#pragma omp parallel reduction(+ : count)
+    {
+#pragma omp for schedule(dynamic, 1) nowait
     for (int i = 0; i < n; ++i) {
         if (cycle - success_counts[i] > args.scout_limit) {
             Crystal scout(population[i]);
             Crystal::random(scout);
             scout.LocalOptimize(false);
-            population[i] = scout;
+            population[i] = std::move(scout);
             success_counts[i] = cycle;
             ++count;
         }
+    }
+    help.LeaveLoop();
     }
     return count;
 }
@@ -186,7 +201,10 @@ int ArtificialBeeColonyOptimizer::RemoveBrokenStructures(const ABCArgs& args,
                                                          const Crystal& best) {
     const int n = static_cast<int>(population.size());
     int count = 0;
-#pragma omp parallel for schedule(dynamic, 1) reduction(+ : count)
+    PairSumHelp help;
+#pragma omp parallel reduction(+ : count)
+    {
+#pragma omp for schedule(dynamic, 1) nowait
     for (int i = 0; i < n; ++i) {
         if (population[i].isReasonable(args.min_distance, args.min_density)) continue;
         // Always all attempts: the last reasonable one stays.
@@ -194,17 +212,25 @@ int ArtificialBeeColonyOptimizer::RemoveBrokenStructures(const ABCArgs& args,
             Crystal trial(best);
             Crystal::random(trial);
             trial.LocalOptimize(false);
-            if (trial.isReasonable(args.min_distance, args.min_density)) population[i] = trial;
+            if (trial.isReasonable(args.min_distance, args.min_density))
+                population[i] = std::move(trial);
             ++count;
         }
+    }
+    help.LeaveLoop();
     }
     return count;
 }
 
 void ArtificialBeeColonyOptimizer::LocalOptimize() {
     const int n = static_cast<int>(population.size());
-#pragma omp parallel for schedule(dynamic, 1)
+    PairSumHelp help;
+#pragma omp parallel
+    {
+#pragma omp for schedule(dynamic, 1) nowait
     for (int i = 0; i < n; ++i) population[i].LocalOptimize(false);
+    help.LeaveLoop();
+    }
 }
 
 void ArtificialBeeColonyOptimizer::ExtractLocalMinima(const ABCArgs& args,
@@ -280,7 +306,7 @@ void ArtificialBeeColonyOptimizer::RemoveUnreasonable(std::vector<Crystal>& crys
     std::vector<Crystal> reasonable;
     reasonable.reserve(crystals.size());
     for (Crystal& c : crystals)
-        if (c.isReasonable(min_distance, min_density)) reasonable.push_back(c);
+        if (c.isReasonable(min_distance, min_density)) reasonable.push_back(std::move(c));
     crystals.swap(reasonable);
 }
 

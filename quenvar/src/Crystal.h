@@ -2,6 +2,7 @@
 #ifndef QUENVAR_CRYSTAL_H
 #define QUENVAR_CRYSTAL_H
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,18 @@
 #include "Molecule.h"
 
 namespace quenvar {
+
+// Help for the relaxations of a parallel loop: every thread of the team calls LeaveLoop on one
+// shared object once it has no iteration left (the loop is `nowait`). Until every thread has
+// left, the waiting ones take chunks of the pair sums of the relaxations still running, which
+// add the chunks in a fixed order: the results do not depend on who helped.
+class PairSumHelp {
+public:
+    void LeaveLoop();
+
+private:
+    std::atomic<int> left{0};
+};
 
 // Variable vector: per molecule i, vars[6i..6i+2] are the Euler angles phi, theta, psi
 // (radians) and vars[6i+3..6i+5] the fractional centre; then six lattice slots from 6M, of
@@ -27,6 +40,9 @@ public:
             int family);
     Crystal(const Crystal&) = default;
     Crystal& operator=(const Crystal&) = default;
+    // Sorting, de-duplicating and growing vectors of crystals move them instead of copying.
+    Crystal(Crystal&&) noexcept = default;
+    Crystal& operator=(Crystal&&) noexcept = default;
     ~Crystal() = default;
 
     void SetSymmetry(int dimension, int family);
@@ -70,6 +86,13 @@ public:
     void CalcEnergyGradFast();
     // Lattice, crt_vars, atom positions and their Jacobians from vars (fast caches).
     void CalcAtomicCRTCoordinatesFast();
+    // Vector variants of the pair sums, widest first. The pair sums run the widest variant this
+    // CPU supports; tests and benchmarks may select any other variant it supports.
+    enum PairKernel { PairKernelAVX512, PairKernelAVX2, PairKernelBaseline };
+    static bool PairKernelSupported(PairKernel kernel);
+    static PairKernel GetPairKernel();
+    static void SetPairKernel(PairKernel kernel);
+    static const char* PairKernelName(PairKernel kernel);
     // Evaluate callback of L-BFGS for the energy stage; instance is the crystal, whose vars are x.
     static double evaluateFast(void* instance, const double* x, double* g, const int n,
                                const double step);
@@ -156,10 +179,14 @@ private:
     std::vector<double> fast_atom_jacobians;
     // Index triples of the image cells the pair sums visit: one cell of each pair n, -n.
     std::vector<int> fast_half_cells;
-    // Work area of the pair sums, 15N + 6H doubles for N atoms and H half-block cells, in
-    // blocks of N: positions x, y, z; charge, square root of epsilon, sigma; the per-pair
-    // factors of one row (dx, dy, dz, charge product, 4 e_k e_l, sigma^6); atom gradients x, y,
-    // z; then the half-block cell indices and their Cartesian shifts, 3H each.
+    // The pair sums run in chunks of fast_pair_rows rows of atoms k (the last may be shorter).
+    int fast_pair_chunks = 0;
+    int fast_pair_rows = 0;
+    // Work area of the pair sums, 6N + (9N + 10)C + 6H doubles for N atoms, C chunks and H
+    // half-block cells: in blocks of N, positions x, y, z and charge, square root of epsilon,
+    // sigma; per chunk, in blocks of N, its atom gradients x, y, z and the per-pair factors of
+    // one row (dx, dy, dz, charge product, 4 e_k e_l, sigma^6); per chunk, its energy and nine
+    // lattice-entry sums; then the half-block cell indices and their Cartesian shifts, 3H each.
     std::vector<double> fast_pair_work;
 
     // Pieces of the fast-path energy: the pair sums, the atom gradients mapped to the
@@ -177,6 +204,18 @@ private:
     void SetInvalidEnergy();
     // Positions and half-block cell shifts into the pair work area.
     void PreparePairWork();
+    // Pieces of the pair work area: a chunk's block and sums, the cell indices (shifts after).
+    double* PairChunkBlock(int chunk);
+    double* PairChunkSums(int chunk);
+    double* PairCells();
+    void PairChunkRows(int chunk, int& first, int& end) const;
+    // Runs one chunk function for every chunk: on this thread, or, while threads wait in
+    // PairSumHelp::LeaveLoop, shared with them. AddPairChunks then adds the chunks' atom gradients and
+    // lattice-entry sums to the crystal's gradients and returns the summed energy.
+    void RunPairChunks(void (Crystal::*chunk)(int));
+    double AddPairChunks();
+    void EnergyPairChunk(int chunk);
+    void OverlapPairChunk(int chunk);
 
     // Overlap stage of the relaxation: a soft penalty on atoms closer than 2 Angstrom.
     void CalcInternalRelax();

@@ -1,6 +1,14 @@
 // Lattice-sum energy and its analytic gradient on flat per-atom arrays (the fast path).
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "Crystal.h"
 
@@ -18,7 +26,65 @@ bool InHalfBlock(const int* n) {
     return n[0] > 0 || (n[0] == 0 && (n[1] > 0 || (n[1] == 0 && n[2] > 0)));
 }
 
-// Structure-of-arrays views into the crystal's pair work area, fast_pair_work.
+// Rows of a pair sum go in chunks of their own row factors, gradients and sums, so that idle
+// threads of the team can take chunks of a relaxation still running. The chunks are added in a
+// fixed order: a result does not depend on which thread ran which chunk.
+const int MaxPairChunks = 8;
+
+// Pair sums open to idle threads: a relaxation that finds threads idle publishes its chunks in
+// a free slot, takes chunks itself as the helpers do, and waits for the chunks taken by others.
+struct alignas(64) OpenPairSums {
+    std::atomic<bool> taken{false};            // a relaxation holds the slot
+    std::atomic<Crystal*> crystal{nullptr};    // set while the chunks are open
+    void (Crystal::*chunk)(int) = nullptr;     // both set before the crystal is published
+    int chunks = 0;
+    std::atomic<int> next{0};                  // next chunk nobody has taken
+    std::atomic<int> done{0};                  // chunks finished
+    std::atomic<int> visitors{0};              // helpers looking at the slot
+};
+OpenPairSums open_pair_sums[32];
+
+// Threads that have left their loop and wait for chunks to take; those of them asleep, and the
+// slots open now. A waiting thread that finds nothing for a while sleeps until a relaxation
+// opens its chunks, so that it does not take the processor from the threads with work.
+std::atomic<int> idle_threads{0};
+std::atomic<int> sleeping_threads{0};
+std::atomic<int> open_slots{0};
+std::mutex sleep_mutex;
+std::condition_variable wake_up;
+const std::chrono::microseconds SpinTime(100);
+
+void WakeSleepingThreads() {
+    if (sleeping_threads.load() == 0) return;
+    const std::lock_guard<std::mutex> lock(sleep_mutex);
+    wake_up.notify_all();
+}
+
+// Runs the open chunks of one slot; tells whether there were any.
+bool TakeChunks(OpenPairSums& open, Crystal& crystal) {
+    bool any = false;
+    for (int k; (k = open.next.fetch_add(1)) < open.chunks;) {
+        (crystal.*open.chunk)(k);
+        open.done.fetch_add(1);
+        any = true;
+    }
+    return any;
+}
+
+// One pass of an idle thread over the slots; tells whether it found work. The visitor count
+// keeps the owner from reusing a slot while a helper may still read it.
+bool HelpOnce() {
+    bool any = false;
+    for (OpenPairSums& open : open_pair_sums) {
+        if (!open.crystal.load(std::memory_order_relaxed)) continue;
+        open.visitors.fetch_add(1);
+        if (Crystal* crystal = open.crystal.load()) any = TakeChunks(open, *crystal) || any;
+        open.visitors.fetch_sub(1);
+    }
+    return any;
+}
+
+// Structure-of-arrays views of one chunk into the crystal's pair work area, fast_pair_work.
 struct PairArrays {
     int num_atoms;
     int num_half_cells;
@@ -32,23 +98,24 @@ struct PairArrays {
     const double* s;      // sigma
     const double* cells;  // half-block cell indices, 3 per cell
     const double* shift;  // their Cartesian shifts, 3 per cell
-    double* dx;           // per-pair factors of one row k
+    double* gx;           // the chunk's atom gradients
+    double* gy;
+    double* gz;
+    double* dx;           // its per-pair factors of one row k
     double* dy;
     double* dz;
     double* qq;
     double* ee;
     double* s6;
-    double* gx;  // atom gradients
-    double* gy;
-    double* gz;
 };
 
 // One row of pair terms: atom k against atoms 0 .. count - 1, all shifted by (sx, sy, sz).
 // Adds the energy, the row's summed force terms (G) and the gradients of the partner atoms.
 // The loop is vectorised (the square root too, since the library is built without errno for
-// math functions).
-inline void PairRow(const PairArrays& a, int count, double sx, double sy, double sz,
-                    double& energy, double& Gx, double& Gy, double& Gz) {
+// math functions) at the width of the variant it is inlined into.
+__attribute__((always_inline)) inline void PairRow(const PairArrays& a, int count, double sx,
+                                                   double sy, double sz, double& energy,
+                                                   double& Gx, double& Gy, double& Gz) {
     const double* __restrict dx0 = a.dx;
     const double* __restrict dy0 = a.dy;
     const double* __restrict dz0 = a.dz;
@@ -81,16 +148,18 @@ inline void PairRow(const PairArrays& a, int count, double sx, double sy, double
     Gz += Sz;
 }
 
-// The pair sum over the home cell (pairs k > l of different molecules) and the half block of
-// image cells (all ordered pairs, an atom with its own images included). Returns the energy;
-// fills the atom gradients and H, the sum over image terms of n_i g d_j, the part of the
-// lattice-entry derivative that comes from the cell shift.
-double PairSums(const PairArrays& a, double H[9]) {
+// Rows k0 .. k1 - 1 of the pair sum over the home cell (pairs k > l of different molecules) and
+// the half block of image cells (all ordered pairs, an atom with its own images included). Fills
+// the chunk's atom gradients and sums: the energy, then H, the sum over image terms of n_i g d_j,
+// the part of the lattice-entry derivative that comes from the cell shift.
+__attribute__((always_inline)) inline void PairRows(const PairArrays& a, int k0, int k1,
+                                                    double* sums) {
     const int N = a.num_atoms;
     double energy = 0.0;
+    double* H = sums + 1;
     for (int m = 0; m < 9; ++m) H[m] = 0.0;
     for (int l = 0; l < N; ++l) a.gx[l] = a.gy[l] = a.gz[l] = 0.0;
-    for (int k = 0; k < N; ++k) {
+    for (int k = k0; k < k1; ++k) {
         // Per-pair factors, formed once outside the loop over cells.
         const double xk = a.x[k], yk = a.y[k], zk = a.z[k];
         const double qk = CoulombFactor * a.q[k], ek = 4.0 * a.e[k], sk = a.s[k];
@@ -125,8 +194,49 @@ double PairSums(const PairArrays& a, double H[9]) {
         a.gy[k] += Gy;
         a.gz[k] += Gz;
     }
-    return energy;
+    sums[0] = energy;
 }
+
+// The same rows compiled for three vector widths; the widest the CPU runs is chosen at start.
+__attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma"))) void PairRowsAVX512(
+    const PairArrays& a, int k0, int k1, double* sums) {
+    PairRows(a, k0, k1, sums);
+}
+
+__attribute__((target("avx2,fma"))) void PairRowsAVX2(const PairArrays& a, int k0, int k1,
+                                                      double* sums) {
+    PairRows(a, k0, k1, sums);
+}
+
+void PairRowsBaseline(const PairArrays& a, int k0, int k1, double* sums) {
+    PairRows(a, k0, k1, sums);
+}
+
+void (*const PairRowsVariants[])(const PairArrays&, int, int, double*) = {
+    PairRowsAVX512, PairRowsAVX2, PairRowsBaseline};
+const char* const PairKernelNames[] = {"AVX-512", "AVX2", "baseline"};
+
+bool Supported(Crystal::PairKernel kernel) {
+    __builtin_cpu_init();
+    switch (kernel) {
+        case Crystal::PairKernelAVX512:
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx2") &&
+                   __builtin_cpu_supports("fma");
+        case Crystal::PairKernelAVX2:
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+        default:
+            return true;
+    }
+}
+
+Crystal::PairKernel Widest() {
+    return Supported(Crystal::PairKernelAVX512) ? Crystal::PairKernelAVX512
+           : Supported(Crystal::PairKernelAVX2) ? Crystal::PairKernelAVX2
+                                                : Crystal::PairKernelBaseline;
+}
+
+std::atomic<Crystal::PairKernel> pair_kernel{Widest()};
 
 }  // namespace
 
@@ -168,14 +278,16 @@ void Crystal::PreComputeQuantities() {
         if (InHalfBlock(n)) fast_half_cells.insert(fast_half_cells.end(), n, n + 3);
     }
     const int H = static_cast<int>(fast_half_cells.size()) / 3;
-    fast_pair_work.assign(15 * N + 6 * H, 0.0);
+    fast_pair_rows = (N + MaxPairChunks - 1) / MaxPairChunks;
+    fast_pair_chunks = N == 0 ? 0 : (N + fast_pair_rows - 1) / fast_pair_rows;
+    fast_pair_work.assign(6 * N + (9 * N + 10) * fast_pair_chunks + 6 * H, 0.0);
     double* q = &fast_pair_work[3 * N];
     for (int a = 0; a < N; ++a) {
         q[a] = fast_atom_params[3 * a];
         q[N + a] = fast_atom_params[3 * a + 1];
         q[2 * N + a] = fast_atom_params[3 * a + 2];
     }
-    double* indices = &fast_pair_work[15 * N];
+    double* indices = PairCells();
     for (int c = 0; c < 3 * H; ++c) indices[c] = fast_half_cells[c];
 }
 
@@ -248,6 +360,23 @@ void Crystal::CalcInternalEnergyGradFast() {
     TransGradient();
 }
 
+double* Crystal::PairChunkBlock(int chunk) {
+    return &fast_pair_work[6 * fast_num_atoms + 9 * fast_num_atoms * chunk];
+}
+
+double* Crystal::PairChunkSums(int chunk) {
+    return &fast_pair_work[6 * fast_num_atoms + 9 * fast_num_atoms * fast_pair_chunks + 10 * chunk];
+}
+
+double* Crystal::PairCells() {
+    return &fast_pair_work[(6 + 9 * fast_pair_chunks) * fast_num_atoms + 10 * fast_pair_chunks];
+}
+
+void Crystal::PairChunkRows(int chunk, int& first, int& end) const {
+    first = chunk * fast_pair_rows;
+    end = std::min(fast_num_atoms, first + fast_pair_rows);
+}
+
 void Crystal::PreparePairWork() {
     const int N = fast_num_atoms;
     double* w = fast_pair_work.data();
@@ -257,7 +386,7 @@ void Crystal::PreparePairWork() {
         w[2 * N + a] = fast_atom_crt[3 * a + 2];
     }
     const int H = static_cast<int>(fast_half_cells.size()) / 3;
-    double* shift = w + 15 * N + 3 * H;
+    double* shift = PairCells() + 3 * H;
     for (int c = 0; c < H; ++c) {
         const int* n = &fast_half_cells[3 * c];
         for (int j = 0; j < 3; ++j)
@@ -265,20 +394,107 @@ void Crystal::PreparePairWork() {
     }
 }
 
-void Crystal::CalcInternalEnergyGradFastAllPairs() {
-    PreparePairWork();
+void Crystal::RunPairChunks(void (Crystal::*chunk)(int)) {
+    const int chunks = fast_pair_chunks;
+    OpenPairSums* open = nullptr;
+    if (chunks > 1 && idle_threads.load(std::memory_order_relaxed) > 0)
+        for (OpenPairSums& slot : open_pair_sums)
+            if (!slot.taken.exchange(true)) {
+                open = &slot;
+                break;
+            }
+    if (!open) {
+        for (int c = 0; c < chunks; ++c) (this->*chunk)(c);
+        return;
+    }
+    open->chunk = chunk;
+    open->chunks = chunks;
+    open->next.store(0);
+    open->done.store(0);
+    open->crystal.store(this);
+    ++open_slots;
+    WakeSleepingThreads();
+    TakeChunks(*open, *this);
+    while (open->done.load() < chunks) std::this_thread::yield();
+    open->crystal.store(nullptr);
+    --open_slots;
+    while (open->visitors.load() > 0) std::this_thread::yield();
+    open->taken.store(false);
+}
+
+double Crystal::AddPairChunks() {
     const int N = fast_num_atoms;
-    double* w = fast_pair_work.data();
+    double* g = PairChunkBlock(0);
+    double D[9];
+    const double* first = PairChunkSums(0);
+    double sum = first[0];
+    for (int m = 0; m < 9; ++m) D[m] = first[1 + m];
+    for (int c = 1; c < fast_pair_chunks; ++c) {
+        const double* gc = PairChunkBlock(c);
+        for (int a = 0; a < 3 * N; ++a) g[a] += gc[a];
+        const double* sums = PairChunkSums(c);
+        sum += sums[0];
+        for (int m = 0; m < 9; ++m) D[m] += sums[1 + m];
+    }
+    AddAtomAndLatticeGradient(g, g + N, g + 2 * N, D);
+    return sum;
+}
+
+void Crystal::EnergyPairChunk(int chunk) {
+    const int N = fast_num_atoms;
+    const double* w = fast_pair_work.data();
+    double* b = PairChunkBlock(chunk);
     const int H = static_cast<int>(fast_half_cells.size()) / 3;
+    const double* cells = PairCells();
     const PairArrays arrays = {N,         H,         fast_atom_molecule.data(), fast_atom_start.data(),
                                w,         w + N,     w + 2 * N,
-                               w + 3 * N, w + 4 * N, w + 5 * N, w + 15 * N, w + 15 * N + 3 * H,
-                               w + 6 * N, w + 7 * N, w + 8 * N, w + 9 * N, w + 10 * N,
-                               w + 11 * N, w + 12 * N, w + 13 * N, w + 14 * N};
-    double D[9];
-    energy += PairSums(arrays, D);
-    AddAtomAndLatticeGradient(arrays.gx, arrays.gy, arrays.gz, D);
+                               w + 3 * N, w + 4 * N, w + 5 * N, cells, cells + 3 * H,
+                               b,         b + N,     b + 2 * N, b + 3 * N, b + 4 * N,
+                               b + 5 * N, b + 6 * N, b + 7 * N, b + 8 * N};
+    int first, end;
+    PairChunkRows(chunk, first, end);
+    PairRowsVariants[pair_kernel.load(std::memory_order_relaxed)](arrays, first, end,
+                                                                  PairChunkSums(chunk));
 }
+
+void Crystal::CalcInternalEnergyGradFastAllPairs() {
+    PreparePairWork();
+    RunPairChunks(&Crystal::EnergyPairChunk);
+    energy += AddPairChunks();
+}
+
+void PairSumHelp::LeaveLoop() {
+    using Clock = std::chrono::steady_clock;
+    const int team = omp_get_num_threads();
+    if (++left >= team) {
+        WakeSleepingThreads();
+        return;
+    }
+    ++idle_threads;
+    Clock::time_point lastWork = Clock::now();
+    while (left.load() < team) {
+        if (HelpOnce()) {
+            lastWork = Clock::now();
+        } else if (Clock::now() - lastWork < SpinTime) {
+            std::this_thread::yield();
+        } else {
+            std::unique_lock<std::mutex> lock(sleep_mutex);
+            ++sleeping_threads;
+            wake_up.wait(lock, [&] { return open_slots.load() > 0 || left.load() >= team; });
+            --sleeping_threads;
+            lastWork = Clock::now();
+        }
+    }
+    --idle_threads;
+}
+
+bool Crystal::PairKernelSupported(PairKernel kernel) { return Supported(kernel); }
+
+Crystal::PairKernel Crystal::GetPairKernel() { return pair_kernel.load(); }
+
+void Crystal::SetPairKernel(PairKernel kernel) { pair_kernel.store(kernel); }
+
+const char* Crystal::PairKernelName(PairKernel kernel) { return PairKernelNames[kernel]; }
 
 // Adds the pair sums' atom gradients to the atoms, and their lattice part to the lattice slots.
 // D holds the derivative by the lattice entries that the cell shifts carry; the fractional

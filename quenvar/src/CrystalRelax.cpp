@@ -37,22 +37,31 @@ void Crystal::CalcInternalRelax() {
     TransGradient();
 }
 
-// Home cell: pairs k > l of different molecules once; image cells: the half block with weight 1
-// (pair (k, l) in cell n is pair (l, k) in cell -n), an atom with its own images included.
 void Crystal::CalcInternalRelaxAllPairs() {
     PreparePairWork();
+    RunPairChunks(&Crystal::OverlapPairChunk);
+    energy += AddPairChunks();
+}
+
+// Rows of one chunk. Home cell: pairs k > l of different molecules once; image cells: the half
+// block with weight 1 (pair (k, l) in cell n is pair (l, k) in cell -n), an atom with its own
+// images included.
+void Crystal::OverlapPairChunk(int chunk) {
     const int N = fast_num_atoms;
     const int H = static_cast<int>(fast_half_cells.size()) / 3;
     const double* x = fast_pair_work.data();
     const double* y = x + N;
     const double* z = x + 2 * N;
-    const double* shift = x + 15 * N + 3 * H;
-    double* gx = fast_pair_work.data() + 12 * N;
+    const double* shift = PairCells() + 3 * H;
+    double* gx = PairChunkBlock(chunk);
     double* gy = gx + N;
     double* gz = gx + 2 * N;
     for (int a = 0; a < 3 * N; ++a) gx[a] = 0.0;
+    double energy = 0.0;
     double D[9] = {};
-    for (int k = 0; k < N; ++k) {
+    int first, end;
+    PairChunkRows(chunk, first, end);
+    for (int k = first; k < end; ++k) {
         for (int c = -1; c < H; ++c) {
             const double sx = c < 0 ? 0.0 : shift[3 * c];
             const double sy = c < 0 ? 0.0 : shift[3 * c + 1];
@@ -82,7 +91,9 @@ void Crystal::CalcInternalRelaxAllPairs() {
             }
         }
     }
-    AddAtomAndLatticeGradient(gx, gy, gz, D);
+    double* sums = PairChunkSums(chunk);
+    sums[0] = energy;
+    for (int m = 0; m < 9; ++m) sums[1 + m] = D[m];
 }
 
 }  // namespace quenvar

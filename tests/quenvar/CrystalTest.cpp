@@ -6,6 +6,8 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "CrystalTestSupport.h"
@@ -292,4 +294,21 @@ TEST(CrystalCopy, SharesTheCellListAndKeepsFamilyAndSlots) {
     EXPECT_EQ(assigned.GetVars(), original.GetVars());
     EXPECT_EQ(assigned.GetCellVolume(), 512.0);
     EXPECT_EQ(Cells1().GetNumCells(), 27);
+}
+
+TEST(CrystalMove, TakesTheStorageInsteadOfCopyingIt) {
+    static_assert(std::is_nothrow_move_constructible<Crystal>::value &&
+                      std::is_nothrow_move_assignable<Crystal>::value,
+                  "vectors of crystals must move their members when they sort or grow");
+    Crystal original(OneWater("8 9 10 1 1 1"), Cells1(), 3, 37);
+    const std::vector<double> vars = original.GetVars();
+    const double* storage = original.GetVars().data();
+    Crystal moved(std::move(original));
+    EXPECT_EQ(moved.GetVars().data(), storage);
+    Crystal assigned;
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned.GetVars().data(), storage);
+    EXPECT_EQ(assigned.GetVars(), vars);
+    EXPECT_EQ(CrystalTestPeer::Cells(assigned), &Cells1());
+    EXPECT_EQ(assigned.GetLatticeFamily(), "cubic");
 }

@@ -72,6 +72,17 @@ double EnergyAt(Crystal crystal, int slot, double value) {
     return crystal.GetEnergy();
 }
 
+void ExpectCentralDifferences(const Crystal& base) {
+    Crystal crystal = base;
+    crystal.CalcEnergyGradFast();
+    const double h = 1e-5;
+    for (int v = 0; v < base.GetNumVars(); ++v) {
+        const double x = base.GetVars()[v];
+        const double fd = (EnergyAt(base, v, x + h) - EnergyAt(base, v, x - h)) / (2 * h);
+        EXPECT_NEAR(crystal.GetdEnergy()[v], fd, 1e-5 * std::fmax(1.0, std::fabs(fd))) << "slot " << v;
+    }
+}
+
 double OverlapAt(Crystal crystal, int slot, double value) {
     CrystalTestPeer::Vars(crystal)[slot] = value;
     CrystalTestPeer::CalcOverlap(crystal);
@@ -208,15 +219,7 @@ TEST(LatticeEnergy, EvaluateFastCopiesExactlyNGradientEntries) {
 
 TEST(LatticeEnergy, LargerBlocksOfCellsAgreeWithCentralDifferences) {
     const LatticePoint cells(3, 2);
-    const Crystal base = Build(Mixture(Families()[2].latticeLine), 33, cells);
-    Crystal crystal = base;
-    crystal.CalcEnergyGradFast();
-    const double h = 1e-5;
-    for (int v = 0; v < base.GetNumVars(); ++v) {
-        const double x = base.GetVars()[v];
-        const double fd = (EnergyAt(base, v, x + h) - EnergyAt(base, v, x - h)) / (2 * h);
-        EXPECT_NEAR(crystal.GetdEnergy()[v], fd, 1e-5 * std::fmax(1.0, std::fabs(fd))) << "slot " << v;
-    }
+    ExpectCentralDifferences(Build(Mixture(Families()[2].latticeLine), 33, cells));
 }
 
 TEST(OverlapPenalty, GradientMatchesCentralDifferencesInEveryFamily) {
@@ -277,6 +280,36 @@ TEST(OverlapPenalty, AnAtomTouchingItsOwnImageCountsOnceAndOwnMoleculeNotAtAll) 
     EXPECT_NEAR(crystal.GetEnergy(),
                 6 * penalty(1.5) + penalty(0.5) + 4 * penalty(std::sqrt(2.5)) + 4 * penalty(std::sqrt(3.25)),
                 1e-9);
+}
+
+// The tests above run the widest vector variant of the pair sums this CPU supports; every other
+// variant it supports gives the same energy and gradient up to the order of the additions.
+TEST(LatticeEnergy, EveryVectorVariantAgreesWithTheWidest) {
+    const Crystal::PairKernel widest = Crystal::GetPairKernel();
+    const LatticePoint cells(3, 2);
+    Crystal crystal = Build(Mixture(Families()[0].latticeLine), 31, cells);
+    crystal.CalcEnergyGradFast();
+    const double energy = crystal.GetEnergy();
+    const std::vector<double> gradient = crystal.GetdEnergy();
+    double largest = 0.0;
+    for (double g : gradient) largest = std::fmax(largest, std::fabs(g));
+    for (Crystal::PairKernel variant : {Crystal::PairKernelAVX2, Crystal::PairKernelBaseline}) {
+        if (!Crystal::PairKernelSupported(variant)) continue;
+        SCOPED_TRACE(Crystal::PairKernelName(variant));
+        Crystal::SetPairKernel(variant);
+        crystal.CalcEnergyGradFast();
+        Crystal::SetPairKernel(widest);
+        EXPECT_NEAR(crystal.GetEnergy(), energy, 1e-12 * std::fabs(energy));
+        for (std::size_t v = 0; v < gradient.size(); ++v)
+            EXPECT_NEAR(crystal.GetdEnergy()[v], gradient[v], 1e-12 * largest) << "slot " << v;
+    }
+}
+
+TEST(LatticeEnergy, BaselineVariantAgreesWithCentralDifferences) {
+    const Crystal::PairKernel widest = Crystal::GetPairKernel();
+    Crystal::SetPairKernel(Crystal::PairKernelBaseline);
+    ExpectCentralDifferences(Build(Mixture(Families()[0].latticeLine), 31));
+    Crystal::SetPairKernel(widest);
 }
 
 TEST(LatticeEnergy, NoValidCellOrNoFiniteEnergyGivesInfinityAndNoGradient) {

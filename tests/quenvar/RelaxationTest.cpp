@@ -177,3 +177,28 @@ TEST(Relaxation, NeverCrossesIntoACellWithoutPositiveVolume) {
     EXPECT_TRUE(std::isfinite(crystal.GetEnergy()));
     EXPECT_GT(crystal.GetEnergy(), -10.0);  // one argon atom binds by a few kJ/mol at most
 }
+
+// A relaxation that runs while other threads of the team are idle hands them chunks of its pair
+// sums; the chunks are added in a fixed order, so the result is the one of a relaxation on one
+// thread, to the last bit.
+TEST(Relaxation, HelpFromIdleThreadsChangesNoBit) {
+    Crystal base(BenzenePbca(), Cells2(), 3, 33);
+    std::vector<double>& vars = CrystalTestPeer::Vars(base);
+    for (int m = 0; m < base.GetNumMolecules(); ++m) {
+        vars[6 * m] += 0.3 * (m + 1);
+        vars[6 * m + 3] += 0.05 * (m + 1);
+    }
+    Crystal alone = base;
+    alone.LocalOptimize(false);
+    Crystal helped = base;
+    quenvar::PairSumHelp help;
+#pragma omp parallel num_threads(4)
+    {
+#pragma omp single nowait
+        helped.LocalOptimize(false);
+        help.LeaveLoop();
+    }
+    EXPECT_EQ(helped.GetEnergy(), alone.GetEnergy());
+    EXPECT_EQ(helped.GetVars(), alone.GetVars());
+    EXPECT_EQ(helped.GetdEnergy(), alone.GetdEnergy());
+}
