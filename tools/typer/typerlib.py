@@ -2,7 +2,6 @@
 weight-table layout and the type choice. Pure Python and NumPy, no torch, so the
 check script can use it without the trainer's dependencies."""
 
-import hashlib
 import json
 import os
 import re
@@ -43,12 +42,15 @@ TYPES = {
     53: ["IGR1"],
 }
 
-# Ring size each carbon, nitrogen and oxygen name requires, indexed like TYPES.
+# Ring size each carbon, nitrogen and oxygen name requires, indexed like TYPES. OG2D4,
+# the exocyclic carbonyl oxygen of a six-membered ring, lies in no ring itself: 0.
 RING_SIZES = {
     6: [0] * 19 + [5] * 8 + [6] * 8 + [0] * 17 + [5] * 6,
     7: [0] * 9 + [5] * 5 + [6] * 5 + [0] * 4 + [5] + [0] * 5,
-    8: [0, 0, 0, 6, 0, 0, 0, 5, 6, 0, 0, 0, 0, 0, 0, 0, 5, 6, 0],
+    8: [0, 0, 0, 0, 0, 0, 0, 5, 6, 0, 0, 0, 0, 0, 0, 0, 5, 6, 0],
 }
+# The ring size of an atom in both a five- and a six-membered ring (a fusion atom).
+FIVE_AND_SIX = 56
 
 HIDDEN = 16
 HOPS = 3
@@ -57,10 +59,16 @@ TABLE_SIZE = 17070
 SYMBOL_TO_Z = {"H": 1, "B": 5, "C": 6, "N": 7, "O": 8, "F": 9, "P": 15, "S": 16,
                "Cl": 17, "Br": 35, "I": 53}
 
-# Rule names: "mended" = ring size 6 if the atom is in a six-membered ring, else 5
-# if in a five-membered one, else 0, and chain names (ring size 0) stay open to
-# six-ring atoms; "smallest" = smallest ring holding the atom, strict equality.
+# Rule names: "mended" = FIVE_AND_SIX if the atom is in a five- and a six-membered
+# ring, else 6 if in a six-membered ring, else 5 if in a five-membered one, else 0;
+# chain names (ring size 0) stay open to six-ring atoms and a fused atom may take the
+# names of all three sizes. "smallest" = smallest ring holding the atom, strict equality.
 RING_RULES = ("mended", "smallest")
+
+# The mends of the type choice, each of which can be switched off for a comparison:
+# "coordination" (a name only for the neighbour counts it shows in the data), "og2d4"
+# (OG2D4 for ring-size-0 oxygens) and "fused" (five/six-fused atoms take both sizes).
+MENDS = ("coordination", "og2d4", "fused")
 
 
 def block_size(t):
@@ -111,7 +119,7 @@ def unpack(flat):
     return nets
 
 
-def format_table(flat, command):
+def format_table(flat, coordination, command):
     lines = ["// Trained weights of the graph-network atom typer: 17,070 numbers, per",
              "// element (H, Br, B, C, N, O, F, P, S, Cl, I) layers 1-3, each the hop-0,",
              "// hop-1 and hop-2 matrices row by row, then the bias.",
@@ -127,14 +135,28 @@ def format_table(flat, command):
         chunk = flat[i:i + per_line]
         text = ", ".join("%.8f" % v for v in chunk)
         lines.append("    " + text + ("," if i + per_line < flat.size else ""))
+    lines += ["};", "",
+              "// Per type name, in the element order above, the neighbour counts its atoms show",
+              "// in the CGenFF-typed data: bit k set for k bonded neighbours.",
+              "const unsigned char AtomTyperNeighbourCounts[%d] = {" % len(coordination)]
+    for i, (name, mask) in enumerate(coordination):
+        lines.append("    0x%02x%s  // %s" % (mask, "," if i + 1 < len(coordination) else " ", name))
     lines += ["};", "", "}  // namespace miravel", ""]
     text = "\n".join(lines)
     return text.replace("-0.00000000", "0.00000000")
 
 
+def read_coordination(path):
+    """The neighbour-count table of a generated source, as [(name, mask)]."""
+    text = open(path).read()
+    body = text[text.index("{", text.index("AtomTyperNeighbourCounts")) + 1:]
+    return [(name, int(mask, 16)) for mask, name in re.findall(r"0x([0-9a-f]{2}),?\s*// (\S+)", body)]
+
+
 def read_table(path):
     text = open(path).read()
-    body = text[text.index("{", text.index("AtomTyperWeights")) + 1:text.rindex("};")]
+    start = text.index("{", text.index("AtomTyperWeights[")) + 1
+    body = text[start:text.index("};", start)]
     nums = re.findall(r"-?\d+\.\d{8}(?![\d])", body)
     flat = np.array([float(x) for x in nums])
     if flat.size != TABLE_SIZE:
@@ -154,7 +176,36 @@ def default_data_dir():
     return os.path.normpath(os.path.join(root, "..", "shared", "data", "typing"))
 
 
-DATA_FILES = ("molecules.jsonl", "molecules-lone-pairs-removed.jsonl")
+FRAGMENTS = "fragments"
+
+# Validation holds out whole series: the model compounds always train, and the ligands
+# fall into four folds of whole series or whole origins, each fold held out once. A
+# fold pairs one benchmark series with other ligand sets of about the same size;
+# series of one lab or workflow stay together.
+FOLDS = {
+    "cdk8": 1, "deGrootLab/pmx": 1,
+    "eg5": 2, "BrooksResearchGroup-UM/MSLD-Workshop": 2,
+    "BrooksResearchGroup-UM/pyCHARMM-Workshop": 2, "BrooksResearchGroup-UM/ALF_CpHMD": 2,
+    "pfkfb3": 3, "Zheyao-Hu/NRAS-Research": 3,
+    "shp2": 4,
+}
+OTHER_FOLD = 4  # the remaining, smaller ligand sets
+FOLD_COUNT = 4
+BENCHMARK_SERIES = ("cdk8", "eg5", "pfkfb3", "shp2")
+
+
+def series_of(rec):
+    """The series a molecule belongs to: the model compounds form one, a benchmark
+    ligand its series (from its id), any other ligand the repository it came from."""
+    if not is_drug_like(rec):
+        return FRAGMENTS
+    if rec["source"].startswith("small_mol_FF_toppar_JCIM"):
+        return rec["id"].rsplit("/", 1)[-1].split("_")[0]
+    return rec["origin"]["repo"]
+
+
+def data_files(data_dir):
+    return sorted(f for f in os.listdir(data_dir) if f.endswith(".jsonl"))
 
 
 def is_drug_like(mol):
@@ -200,11 +251,12 @@ def ring_sizes(n, bonds, rule):
     rings = small_rings(n, bonds)
     sizes = [0] * n
     if rule == "mended":
-        for want in (5, 6):  # six wins over five
-            for r in rings:
-                if len(r) == want:
-                    for a in r:
-                        sizes[a] = want
+        member = [set() for _ in range(n)]
+        for r in rings:
+            if len(r) in (5, 6):
+                for a in r:
+                    member[a].add(len(r))
+        sizes = [FIVE_AND_SIX if m == {5, 6} else max(m, default=0) for m in member]
     else:
         smallest = [99] * n
         for r in rings:
@@ -214,16 +266,55 @@ def ring_sizes(n, bonds, rule):
     return sizes
 
 
-def eligible(z, ring, rule):
-    """Boolean mask over the element's names that the type choice may pick."""
+def ring_fits(z, ring, rule, mends=MENDS):
+    """Boolean mask over the element's names that the atom's ring size allows."""
     t = len(TYPES[z])
     if z not in RING_SIZES:
         return np.ones(t, dtype=bool)
     req = np.array(RING_SIZES[z])
+    if "og2d4" not in mends and z == 8:
+        req[TYPES[8].index("OG2D4")] = 6
+    if ring == FIVE_AND_SIX and "fused" not in mends:
+        ring = 6
+    if ring == FIVE_AND_SIX:
+        return np.ones(t, dtype=bool)
     mask = req == ring
     if rule == "mended" and ring == 6:
         mask |= req == 0
     return mask
+
+
+def eligible(z, ring, degree, rule, coordination, mends=MENDS):
+    """Boolean mask over the element's names that the type choice may pick: the ring
+    size fits and the name shows the atom's neighbour count in the data. Where no name
+    passes both, the neighbour count alone decides (it is the firmer of the two), and
+    where no name shows the count (a bonding the data never has), the ring size."""
+    mask = ring_fits(z, ring, rule, mends)
+    if "coordination" in mends and coordination is not None:
+        seen = np.array([degree in coordination.get(name, ()) for name in TYPES[z]])
+        if (mask & seen).any():
+            mask = mask & seen
+        elif seen.any():
+            mask = seen
+    return mask
+
+
+def coordination_table(mols):
+    """{name: set of the neighbour counts its atoms show in the data}."""
+    seen = {name: set() for z in TYPES for name in TYPES[z]}
+    for m in mols:
+        for label, d in zip(m.labels, m.degrees):
+            seen.setdefault(label, set()).add(int(d))
+    return seen
+
+
+def coordination_masks(coordination):
+    """The table in the typer's name order: per name a bit mask, bit k for k neighbours."""
+    out = []
+    for z, _ in ELEMENTS:
+        for name in TYPES[z]:
+            out.append((name, sum(1 << d for d in coordination[name] if d < 8)))
+    return out
 
 
 class Molecule:
@@ -237,6 +328,12 @@ class Molecule:
         self.bonds = [tuple(b) for b in rec["bonds"]]
         self.n = len(self.z)
         self.rings = ring_sizes(self.n, self.bonds, rule)
+        self.degrees = np.zeros(self.n, dtype=np.int64)
+        for i, j in self.bonds:
+            self.degrees[i] += 1
+            self.degrees[j] += 1
+        self.series = series_of(rec)
+        self.fold = FOLDS.get(self.series, OTHER_FOLD) if self.series != FRAGMENTS else 0
 
     def adjacency(self):
         a = np.zeros((self.n, self.n))
@@ -247,7 +344,7 @@ class Molecule:
 
 def load(data_dir, rule):
     mols = []
-    for name in DATA_FILES:
+    for name in data_files(data_dir):
         with open(os.path.join(data_dir, name)) as f:
             for line in f:
                 if line.strip():
@@ -255,26 +352,25 @@ def load(data_dir, rule):
     return mols
 
 
-def split(mols, fraction=0.2):
-    """Fixed split by molecule: within the drug-like and the fragment groups, the
-    molecules are ordered by a hash of their id and the first fraction held out."""
-    held = set()
-    for group in (True, False):
-        members = sorted((m for m in mols if m.drug_like == group),
-                         key=lambda m: hashlib.sha1(m.id.encode()).hexdigest())
-        k = int(round(fraction * len(members)))
-        held.update(m.id for m in members[:k])
-    train = [m for m in mols if m.id not in held]
-    val = [m for m in mols if m.id in held]
-    return train, val
+def split(mols, fold):
+    """Training and held-out molecules of one fold (fold 0: everything trains)."""
+    return [m for m in mols if m.fold != fold], [m for m in mols if fold and m.fold == fold]
+
+
+def series_label(m):
+    """How a held-out molecule is reported: benchmark series and the larger sets by
+    name, the small sets together."""
+    if m.series == FRAGMENTS or m.series in FOLDS:
+        return m.series
+    return "other ligand sets"
 
 
 # ---------------------------------------------------------------- choice
 
-def choose(z, ring, probs, rule):
+def choose(z, ring, degree, probs, rule, coordination, mends=MENDS):
     """Index of the name the typer picks: the first strict maximum among the
     eligible names, 0 when none is eligible."""
-    mask = eligible(z, ring, rule)
+    mask = eligible(z, ring, degree, rule, coordination, mends)
     best, best_val = -1, -1.0
     for j, p in enumerate(probs):
         if j < mask.size and mask[j] and p > best_val:
@@ -321,4 +417,38 @@ def report(title, tally, top=0):
         common = sorted(tally.by_type.items(), key=lambda kv: (-kv[1][1], kv[0]))[:top]
         lines.append("  " + ", ".join("%s %.1f%% (%d)" % (t, 100.0 * v[0] / v[1], v[1])
                                       for t, v in common))
+    return "\n".join(lines)
+
+
+def contradicts(name, degree, coordination):
+    return degree not in coordination.get(name, ())
+
+
+def series_report(title, mols, probs, rule, coordination, mends=MENDS):
+    """Accuracy per series, per element and overall of molecules typed from probs
+    ({id: {z: per-atom probabilities}}), and the atoms whose chosen name contradicts
+    their neighbour count."""
+    tallies = {}
+    overall, bench = Tally(), Tally()
+    contradictions = []
+    for m in mols:
+        t = tallies.setdefault(series_label(m), Tally())
+        for a in range(m.n):
+            z = int(m.z[a])
+            if z not in TYPES:
+                continue
+            got = TYPES[z][choose(z, m.rings[a], int(m.degrees[a]), probs[m.id][z][a], rule,
+                                  coordination, mends)]
+            for tally in (t, overall) + ((bench,) if m.series in BENCHMARK_SERIES else ()):
+                tally.add(z, m.labels[a], got)
+            if contradicts(got, int(m.degrees[a]), coordination):
+                contradictions.append("%s atom %d %s with %d neighbours" % (m.id, a, got, m.degrees[a]))
+    lines = ["== " + title, report("overall", overall, top=20)]
+    if bench.total()[1]:
+        lines.append(report("benchmark series", bench).split("\n")[0])
+    for name in sorted(tallies, key=lambda k: (k not in BENCHMARK_SERIES, k)):
+        c, n = tallies[name].total()
+        lines.append("  %-40s %6.2f%% (%d/%d)" % (name, 100.0 * c / max(n, 1), c, n))
+    lines.append("chosen names contradicting the neighbour count: %d%s"
+                 % (len(contradictions), "".join("\n  " + x for x in contradictions[:10])))
     return "\n".join(lines)
