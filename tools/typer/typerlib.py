@@ -354,7 +354,9 @@ def load(data_dir, rule):
 
 def split(mols, fold):
     """Training and held-out molecules of one fold (fold 0: everything trains)."""
-    return [m for m in mols if m.fold != fold], [m for m in mols if fold and m.fold == fold]
+    if not fold:
+        return list(mols), []
+    return [m for m in mols if m.fold != fold], [m for m in mols if m.fold == fold]
 
 
 def series_label(m):
