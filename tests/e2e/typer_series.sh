@@ -19,7 +19,17 @@ driver=$build/tests/typer_driver
 #   /usr/bin/python3 -B tests/typer/typer_reference.py . ../shared/data/typing series > tests/data/typer/series-ids.txt
 series_ids=$tests/data/typer/series-ids.txt
 # Series | lowest accuracy in percent (the committed table's, in tools/typer/README.md, less two).
-floors="FLOORS"
+floors="cdk8|88.00
+eg5|96.11
+pfkfb3|91.76
+shp2|91.33
+BrooksResearchGroup-UM/ALF_CpHMD|61.89
+BrooksResearchGroup-UM/MSLD-Workshop|94.26
+BrooksResearchGroup-UM/pyCHARMM-Workshop|88.26
+Zheyao-Hu/NRAS-Research|91.63
+deGrootLab/pmx|88.54
+fragments|90.73
+other ligand sets|91.61"
 failures=0
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
