@@ -26,10 +26,10 @@ shp2|91.33
 BrooksResearchGroup-UM/ALF_CpHMD|61.89
 BrooksResearchGroup-UM/MSLD-Workshop|94.26
 BrooksResearchGroup-UM/pyCHARMM-Workshop|88.26
-Zheyao-Hu/NRAS-Research|91.63
-deGrootLab/pmx|88.54
-fragments|90.73
-other ligand sets|91.61"
+Zheyao-Hu/NRAS-Research|90.66
+deGrootLab/pmx|88.57
+fragments|90.07
+other ligand sets|91.64"
 failures=0
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }

@@ -280,7 +280,6 @@ const std::vector<ChoiceCase> ChoiceCases = {
     {"FusedCarbonTakesSixRingType", 6, AtomTyper::FiveAndSixRing, Probs(58, {{57, 0.05}, {33, 0.9}}), "CG2RC0"},
     {"FusedCarbonTakesChainType", 6, AtomTyper::FiveAndSixRing, Probs(58, {{41, 0.9}, {33, 0.05}}), "CG321"},
     {"FusedNitrogenTakesFiveRingType", 7, AtomTyper::FiveAndSixRing, Probs(29, {{10, 0.9}, {18, 0.05}}), "NG2R51"},
-    {"ChainOxygenTakesExocyclicCarbonylType", 8, 0, Probs(19, {{3, 0.9}, {0, 0.05}}), "OG2D4"},
     {"SevenRingCarbon", 6, 7, Probs(58, {{41, 0.9}}), "CG1T1"},
     {"SevenRingNitrogen", 7, 7, Probs(29, {{20, 0.9}}), "NG1T1"},
     {"SevenRingOxygen", 8, 7, Probs(19, {{9, 0.9}}), "OG2D1"},
@@ -420,7 +419,7 @@ TEST(TypeChoice, RingSizeTablesOfCarbonNitrogenOxygen) {
         {7, AtomTyper::NTypes, 29,
          {"NG2R50", "NG2R51", "NG2R52", "NG2R53", "NG2R57", "NG3C51"},
          {"NG2R60", "NG2R61", "NG2R62", "NG2R67", "NG2RC0"}},
-        {8, AtomTyper::OTypes, 19, {"OG2R50", "OG3C51"}, {"OG3R60", "OG3C61"}},
+        {8, AtomTyper::OTypes, 19, {"OG2R50", "OG3C51"}, {"OG2D4", "OG3R60", "OG3C61"}},
     };
     for (const Element& e : elements) {
         const std::set<std::string> chain = AllBut(e.names, e.t, Union(e.five, e.six));

@@ -50,9 +50,8 @@ const int NTypeRingSizes[29] = {
     0, 0, 0, 0,                 // NG301 .. NG331
     5,                          // NG3C51
     0, 0, 0, 0, 0};             // NG3N1 .. NG3P3
-// OG2D4, the exocyclic carbonyl oxygen of a six-membered ring, lies in no ring itself: 0.
 const int OTypeRingSizes[19] = {
-    0, 0, 0, 0, 0, 0, 0, 5, 6, 0, 0, 0, 0, 0, 0, 0, 5, 6, 0};
+    0, 0, 0, 6, 0, 0, 0, 5, 6, 0, 0, 0, 0, 0, 0, 0, 5, 6, 0};
 
 // One per-element network: its key, its names and, for C, N and O, its ring-size table.
 struct ElementNetwork {

@@ -42,12 +42,11 @@ TYPES = {
     53: ["IGR1"],
 }
 
-# Ring size each carbon, nitrogen and oxygen name requires, indexed like TYPES. OG2D4,
-# the exocyclic carbonyl oxygen of a six-membered ring, lies in no ring itself: 0.
+# Ring size each carbon, nitrogen and oxygen name requires, indexed like TYPES.
 RING_SIZES = {
     6: [0] * 19 + [5] * 8 + [6] * 8 + [0] * 17 + [5] * 6,
     7: [0] * 9 + [5] * 5 + [6] * 5 + [0] * 4 + [5] + [0] * 5,
-    8: [0, 0, 0, 0, 0, 0, 0, 5, 6, 0, 0, 0, 0, 0, 0, 0, 5, 6, 0],
+    8: [0, 0, 0, 6, 0, 0, 0, 5, 6, 0, 0, 0, 0, 0, 0, 0, 5, 6, 0],
 }
 # The ring size of an atom in both a five- and a six-membered ring (a fusion atom).
 FIVE_AND_SIX = 56
@@ -65,10 +64,15 @@ SYMBOL_TO_Z = {"H": 1, "B": 5, "C": 6, "N": 7, "O": 8, "F": 9, "P": 15, "S": 16,
 # names of all three sizes. "smallest" = smallest ring holding the atom, strict equality.
 RING_RULES = ("mended", "smallest")
 
-# The mends of the type choice, each of which can be switched off for a comparison:
+# Mends of the type choice that can be switched on and off for a comparison:
 # "coordination" (a name only for the neighbour counts it shows in the data), "og2d4"
-# (OG2D4 for ring-size-0 oxygens) and "fused" (five/six-fused atoms take both sizes).
+# (OG2D4, the exocyclic carbonyl oxygen of a six-membered ring, for ring-size-0
+# oxygens) and "fused" (five/six-fused atoms take both sizes). The typer's choice has
+# CHOICE_MENDS; "og2d4" cost held-out series accuracy there, but training keeps the
+# OG2D4 atoms as targets (TRAIN_MENDS) rather than leaving them out of the loss.
 MENDS = ("coordination", "og2d4", "fused")
+CHOICE_MENDS = ("coordination", "fused")
+TRAIN_MENDS = MENDS
 
 
 def block_size(t):
@@ -267,14 +271,14 @@ def ring_sizes(n, bonds, rule):
     return sizes
 
 
-def ring_fits(z, ring, rule, mends=MENDS):
+def ring_fits(z, ring, rule, mends=CHOICE_MENDS):
     """Boolean mask over the element's names that the atom's ring size allows."""
     t = len(TYPES[z])
     if z not in RING_SIZES:
         return np.ones(t, dtype=bool)
     req = np.array(RING_SIZES[z])
-    if "og2d4" not in mends and z == 8:
-        req[TYPES[8].index("OG2D4")] = 6
+    if "og2d4" in mends and z == 8:
+        req[TYPES[8].index("OG2D4")] = 0
     if ring == FIVE_AND_SIX and "fused" not in mends:
         ring = 6
     if ring == FIVE_AND_SIX:
@@ -285,7 +289,7 @@ def ring_fits(z, ring, rule, mends=MENDS):
     return mask
 
 
-def eligible(z, ring, degree, rule, coordination, mends=MENDS):
+def eligible(z, ring, degree, rule, coordination, mends=CHOICE_MENDS):
     """Boolean mask over the element's names that the type choice may pick: the ring
     size fits and the name shows the atom's neighbour count in the data. Where no name
     passes both, the neighbour count alone decides (it is the firmer of the two), and
@@ -370,7 +374,7 @@ def series_label(m):
 
 # ---------------------------------------------------------------- choice
 
-def choose(z, ring, degree, probs, rule, coordination, mends=MENDS):
+def choose(z, ring, degree, probs, rule, coordination, mends=CHOICE_MENDS):
     """Index of the name the typer picks: the first strict maximum among the
     eligible names, 0 when none is eligible."""
     mask = eligible(z, ring, degree, rule, coordination, mends)
@@ -427,7 +431,7 @@ def contradicts(name, degree, coordination):
     return degree not in coordination.get(name, ())
 
 
-def series_report(title, mols, probs, rule, coordination, mends=MENDS):
+def series_report(title, mols, probs, rule, coordination, mends=CHOICE_MENDS):
     """Accuracy per series, per element and overall of molecules typed from probs
     ({id: {z: per-atom probabilities}}), and the atoms whose chosen name contradicts
     their neighbour count."""
