@@ -19,17 +19,17 @@ driver=$build/tests/typer_driver
 #   /usr/bin/python3 -B tests/typer/typer_reference.py . ../shared/data/typing series > tests/data/typer/series-ids.txt
 series_ids=$tests/data/typer/series-ids.txt
 # Series | lowest accuracy in percent (the committed table's, in tools/typer/README.md, less two).
-floors="cdk8|88.00
-eg5|96.11
-pfkfb3|91.76
-shp2|91.33
+floors="cdk8|91.90
+eg5|96.99
+pfkfb3|91.60
+shp2|95.10
 BrooksResearchGroup-UM/ALF_CpHMD|61.89
-BrooksResearchGroup-UM/MSLD-Workshop|94.26
-BrooksResearchGroup-UM/pyCHARMM-Workshop|88.26
-Zheyao-Hu/NRAS-Research|90.66
-deGrootLab/pmx|88.57
-fragments|90.07
-other ligand sets|91.64"
+BrooksResearchGroup-UM/MSLD-Workshop|94.67
+BrooksResearchGroup-UM/pyCHARMM-Workshop|91.51
+Zheyao-Hu/NRAS-Research|91.85
+deGrootLab/pmx|96.02
+fragments|89.08
+other ligand sets|93.09"
 failures=0
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
