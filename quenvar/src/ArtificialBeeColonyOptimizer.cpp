@@ -55,8 +55,11 @@ void ArtificialBeeColonyOptimizer::Optimize(const ABCArgs& args, const Crystal& 
     Initialize(args, seed);
     std::printf("done.\n");
 
-    // The relaxed seed is the starting best, even when a random member is lower.
+    // The relaxed seed is the starting best, even when a random member is lower, unless its
+    // energy is not finite and some member's is.
     best = population[0];
+    if (!std::isfinite(best.GetEnergy()))
+        best = *std::min_element(population.begin(), population.end(), LowerRawEnergy);
     int stagnation = 0;
     for (int cycle = 0; cycle < args.max_generations; ++cycle) {
         const int nEM = EmployedBeeSearch(args, best);
@@ -68,7 +71,7 @@ void ArtificialBeeColonyOptimizer::Optimize(const ABCArgs& args, const Crystal& 
         std::vector<Crystal> sorted(population);
         SortByEnergy(sorted);
         ++stagnation;
-        if (sorted.front() < best) {
+        if (Improves(sorted.front(), best)) {
             best = sorted.front();
             stagnation = 0;
         }
@@ -206,7 +209,8 @@ void ArtificialBeeColonyOptimizer::LocalOptimize() {
 
 void ArtificialBeeColonyOptimizer::ExtractLocalMinima(const ABCArgs& args,
                                                       const std::vector<Crystal>& sorted) {
-    local_minima.insert(local_minima.end(), sorted.begin(), sorted.end());
+    for (const Crystal& c : sorted)
+        if (std::isfinite(c.GetEnergy())) local_minima.push_back(c);
     SortByEnergy(local_minima);
     std::size_t kept = 0;
     for (std::size_t k = 0; k < local_minima.size(); ++k) {
@@ -228,6 +232,11 @@ double ArtificialBeeColonyOptimizer::CalcDiversity() const {
         squares += d * d;
     }
     return std::sqrt(squares / n);
+}
+
+bool ArtificialBeeColonyOptimizer::Improves(const Crystal& candidate, const Crystal& best) {
+    if (!std::isfinite(candidate.GetEnergy())) return false;
+    return !std::isfinite(best.GetEnergy()) || candidate < best;
 }
 
 void ArtificialBeeColonyOptimizer::DetectSpaceGroups(std::vector<Crystal>& crystals) {

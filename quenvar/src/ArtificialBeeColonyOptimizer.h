@@ -51,6 +51,10 @@ public:
     const std::vector<Crystal>& GetLocalMinima() const { return local_minima; }
     const std::vector<int>& GetSuccessCounts() const { return success_counts; }
 
+    // Whether `candidate` replaces `best`: a crystal whose energy is not finite (a collapsed or
+    // broken cell, Crystal::CalcEnergyGradFast) never does, and one whose energy is finite always
+    // replaces such a best; otherwise it must be lower by more than 1e-5 kJ/mol.
+    static bool Improves(const Crystal& candidate, const Crystal& best);
     // Space groups of finished minima, in list order. A crystal whose energy or variables are
     // not finite is skipped and keeps the symbol "" and number 0 of an undetected crystal.
     static void DetectSpaceGroups(std::vector<Crystal>& crystals);
@@ -71,7 +75,8 @@ public:
 
 private:
     std::vector<Crystal> population;
-    std::vector<Crystal> local_minima;  // sorted, no two within 1e-5 kJ/mol, capped in size
+    // Sorted, finite energies only, no two within 1e-5 kJ/mol, capped in size.
+    std::vector<Crystal> local_minima;
     std::vector<int> success_counts;    // per member; a member's staleness is cycle - count
 };
 

@@ -33,6 +33,8 @@ public:
     void SetComponents(const std::string& componentsFile);
 
     int GetNumMolecules() const { return num_molecules; }
+    // Bytes this crystal holds for its molecules and atoms.
+    double GetMemoryBytes() const;
     const std::vector<std::pair<std::string, int> >& GetComponents() const { return components; }
     const std::vector<Molecule>& GetMolecules() const { return molecules; }
     double GetPressure() const { return pressure; }
@@ -60,7 +62,10 @@ public:
 
     // Lattice-sum energy, fast path. PreComputeQuantities builds the flat per-atom caches and
     // must run before any other fast-path call; CalcEnergyGradFast then sets energy (kJ/mol per
-    // cell) and denergy for the current vars.
+    // cell) and denergy for the current vars. A cell that cannot be built, or whose volume is
+    // not positive, and an energy that is not finite give energy +inf and a zero gradient: no
+    // such crystal is valid, and a relaxation must not cross into it (where pV would fall
+    // without bound).
     void PreComputeQuantities();
     void CalcEnergyGradFast();
     // Lattice, crt_vars, atom positions and their Jacobians from vars (fast caches).
@@ -75,8 +80,9 @@ public:
 
     // Space group by spglib (tolerance 0.1); symbol "" and number 0 when none is found.
     void DetectSpaceGroup(std::string& symbol, int& number);
-    // Finite energy, density of at least minDensity (g/cm^3), and no two atoms of different
-    // molecules (or of a molecule and its own periodic images) closer than minDistance (Angstrom).
+    // Finite energy, positive cell volume, density of at least minDensity (g/cm^3), and no two
+    // atoms of different molecules (or of a molecule and its own periodic images) closer than
+    // minDistance (Angstrom).
     bool isReasonable(double minDistance, double minDensity);
 
     // Writes base + ".crystal", ".gjf", ".xyz" and ".cif"; a file that cannot be written ends
@@ -101,6 +107,9 @@ public:
 private:
     // Unit tests read and set the members directly.
     friend struct CrystalTestPeer;
+
+    // Reads the components file into the crystal; returns its lattice line as read.
+    std::string ReadComponents(const std::string& componentsFile);
 
     int num_molecules = 0;
     std::vector<std::pair<std::string, int> > components;
@@ -162,6 +171,10 @@ private:
     void TransGradient();
     void AddAtomAndLatticeGradient(const double* gx, const double* gy, const double* gz, double D[9]);
     void CalcPVEnergyGrad();
+    // True when the lattice of the last coordinate computation is finite with a positive volume.
+    bool HasValidCell() const;
+    // The energy of no valid crystal: +inf, zero gradient.
+    void SetInvalidEnergy();
     // Positions and half-block cell shifts into the pair work area.
     void PreparePairWork();
 

@@ -1,6 +1,7 @@
 // Lattice of each crystal family and the Cartesian/fractional atom coordinates.
 #include "Crystal.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quenvar {
@@ -225,6 +226,18 @@ void Crystal::CalcLatticeVars_cubic() {
     cell_parameters[3] = 90;
     cell_parameters[4] = 90;
     cell_parameters[5] = 90;
+}
+
+bool Crystal::HasValidCell() const {
+    bool finite = std::isfinite(cell_volume);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) finite = finite && std::isfinite(lattice[i][j]);
+    return finite && cell_volume > 0.0;
+}
+
+void Crystal::SetInvalidEnergy() {
+    energy = HUGE_VAL;
+    std::fill(denergy.begin(), denergy.end(), 0.0);
 }
 
 void Crystal::CalcAtomicCRTCoordinates() {

@@ -183,8 +183,10 @@ void Crystal::CalcEnergyGradFast() {
     energy = 0.0;
     std::memset(denergy.data(), 0, sizeof(double) * denergy.size());
     CalcAtomicCRTCoordinatesFast();
+    if (!HasValidCell()) return SetInvalidEnergy();
     CalcInternalEnergyGradFast();
     CalcPVEnergyGrad();
+    if (!std::isfinite(energy)) SetInvalidEnergy();
 }
 
 double Crystal::evaluateFast(void* instance, const double*, double* g, const int n,

@@ -2,6 +2,8 @@
 #include "Crystal.h"
 
 #include <cassert>
+#include <climits>
+#include <cmath>
 
 #include <boost/spirit/include/classic_core.hpp>
 
@@ -43,16 +45,50 @@ bool IsRandomSeparator(const std::string& line) {
     return FullMatch(line, *sp::blank_p >> sp::ch_p('*') >> *sp::blank_p);
 }
 
+const char* const SixSentence = "Six real numbers are required.";
+
+// What a crystal holds per molecule: the molecule, 18 doubles of variables, gradient and
+// Cartesian variables, and 6 ints of atom counts and starts.
+const double MoleculeBytes = sizeof(Molecule) + 18 * sizeof(double) + 6 * sizeof(int);
+// Per atom: in its molecule 6 doubles, the atomic number and the symbol; in the crystal the
+// positions and Jacobians (21 doubles), the energy's caches (30 doubles and the molecule index)
+// and its pair work area (15 doubles).
+const double AtomBytes = 72 * sizeof(double) + 2 * sizeof(int) + sizeof(std::string);
+
+// Counts whose arrays can be held: in memory, and with the variables (6 per molecule and 6
+// lattice slots) and Jacobian entries (18 per atom) indexed by int.
+bool MoleculesFit(long long molecules) {
+    return 6.0 * molecules + 6.0 <= INT_MAX && FitsInMemory(molecules * MoleculeBytes);
+}
+
+bool AtomsFit(long long atoms, long long molecules) {
+    return 18.0 * atoms <= INT_MAX && FitsInMemory(molecules * MoleculeBytes + atoms * AtomBytes);
+}
+
+std::string TooManySentence(long long total, const char* what) {
+    return "The " + std::to_string(total) + " " + what + " up to this line cannot be held in memory.";
+}
+
 }  // namespace
 
 Crystal::Crystal(const std::string& componentsFile, const LatticePoint& latticePoint,
                  int dimension, int family)
     : lattice_point(&latticePoint) {
-    SetComponents(componentsFile);
+    const std::string latticeLine = ReadComponents(componentsFile);
     SetSymmetry(dimension, family);
+    // Each family reads the lattice line its own way; a cell without a positive volume (negative
+    // lengths, angles that cannot close a cell) would give negative densities and energies that
+    // are not numbers.
+    (this->*calc_lattice_vars)();
+    if (!(std::isfinite(cell_volume) && cell_volume > 0.0))
+        RunStatus::ErrorTermination(
+            "Error input in [ %s ] near\n    %s\nThese numbers give the %s cell a volume that is not positive.",
+            componentsFile.c_str(), latticeLine.c_str(), lattice_family.c_str());
     num_vars = num_molecules6 + num_lattice_vars;
     denergy.assign(num_molecules6 + 6, 0.0);
 }
+
+double Crystal::GetMemoryBytes() const { return num_molecules * MoleculeBytes + num_atoms * AtomBytes; }
 
 void Crystal::SetSymmetry(int dimension, int family) {
     static const Family families[] = {
@@ -78,43 +114,63 @@ void Crystal::SetSymmetry(int dimension, int family) {
     calc_lattice_vars = chosen.routine;
 }
 
-void Crystal::SetComponents(const std::string& componentsFile) {
+void Crystal::SetComponents(const std::string& componentsFile) { ReadComponents(componentsFile); }
+
+std::string Crystal::ReadComponents(const std::string& componentsFile) {
     std::string text;
     if (!ReadWholeFile(componentsFile, text))
         RunStatus::ErrorTermination("Fail to open file [ %s ] to load crystal components.",
                                     componentsFile.c_str());
     LineReader reader(text);
     const char* const file_name = componentsFile.c_str();
+    auto fail = [file_name](const std::string& line, const char* sentence) {
+        RunStatus::ErrorTermination("Error input in [ %s ] near\n    %s\n%s", file_name,
+                                    line.c_str(), sentence);
+    };
+    auto requireInRange = [&fail](const std::string& line, const double* values, int count) {
+        for (int k = 0; k < count; ++k)
+            if (!InInputRange(values[k])) fail(line, InputRangeSentence);
+    };
 
     std::string line = reader.Next();
     int numComponents = 0;
     if (!ParseCountLine(line, numComponents, pressure) || numComponents < 1)
-        RunStatus::ErrorTermination(
-            "Error input in [ %s ] near\n    %s\nCorrect example: \"3 1.01325\".", file_name,
-            line.c_str());
+        fail(line, "Correct example: \"3 1.01325\".");
+    requireInRange(line, &pressure, 1);
 
-    num_molecules = 0;
+    // Totals in 64 bits: every count may be as large as an int.
+    long long totalMolecules = 0;
     components.clear();
+    std::vector<std::string> componentLines;
     for (int k = 0; k < numComponents; ++k) {
         line = reader.Next();
         std::string name;
         int count = 0;
         if (!ParseComponentLine(line, name, count) || count < 1)
-            RunStatus::ErrorTermination(
-                "Error input in [ %s ] near\n    %s\nCorrect example: \"tip4p.xyz 12\" (a file name and a positive number).",
-                file_name, line.c_str());
+            fail(line, "Correct example: \"tip4p.xyz 12\" (a file name and a positive number).");
+        totalMolecules += count;
+        if (!MoleculesFit(totalMolecules))
+            fail(line, TooManySentence(totalMolecules, "molecules").c_str());
         components.push_back(std::make_pair(name, count));
-        num_molecules += count;
+        componentLines.push_back(line);
     }
+    num_molecules = static_cast<int>(totalMolecules);
 
     molecules.clear();
     molecule_num_atoms.clear();
     molecule_first_atom.clear();
+    molecules.reserve(num_molecules);
+    molecule_num_atoms.reserve(num_molecules);
+    molecule_first_atom.reserve(num_molecules);
     num_atoms = 0;
-    for (const std::pair<std::string, int>& component : components) {
-        const Molecule molecule(component.first);
+    long long totalAtoms = 0;
+    for (std::size_t k = 0; k < components.size(); ++k) {
+        const Molecule molecule(components[k].first);
         const int n = molecule.GetNumAtoms();
-        for (int c = 0; c < component.second; ++c) {
+        totalAtoms += static_cast<long long>(components[k].second) * n;
+        if (!AtomsFit(totalAtoms, num_molecules))
+            fail(componentLines[k], TooManySentence(totalAtoms, "atoms").c_str());
+        for (int c = 0; c < components[k].second; ++c) {
             molecules.push_back(molecule);
             molecule_num_atoms.push_back(n);
             molecule_first_atom.push_back(num_atoms);
@@ -128,24 +184,21 @@ void Crystal::SetComponents(const std::string& componentsFile) {
     crt_vars.assign(num_molecules6, 0.0);
     vars.assign(num_molecules6 + 6, 0.0);
 
-    line = reader.Next();
-    if (!ParseSixReals(line, &vars[num_molecules6]))
-        RunStatus::ErrorTermination(
-            "Error input in [ %s ] near\n    %s\nSix real numbers are required.", file_name,
-            line.c_str());
+    const std::string latticeLine = reader.Next();
+    if (!ParseSixReals(latticeLine, &vars[num_molecules6])) fail(latticeLine, SixSentence);
+    requireInRange(latticeLine, &vars[num_molecules6], 6);
 
     line = reader.Next();
     if (IsRandomSeparator(line)) {
         random(*this);
-        return;
+        return latticeLine;
     }
     for (int i = 0; i < num_molecules; ++i) {
         line = reader.Next();
-        if (!ParseSixReals(line, &vars[6 * i]))
-            RunStatus::ErrorTermination(
-                "Error input in [ %s ] near\n    %s\nSix real numbers are required.", file_name,
-                line.c_str());
+        if (!ParseSixReals(line, &vars[6 * i])) fail(line, SixSentence);
+        requireInRange(line, &vars[6 * i], 6);
     }
+    return latticeLine;
 }
 
 }  // namespace quenvar

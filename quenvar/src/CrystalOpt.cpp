@@ -1,23 +1,88 @@
 // Relaxation of a crystal by L-BFGS: the overlap stage, then the energy stage.
 #include <lbfgs.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Crystal.h"
 
 namespace quenvar {
 
-void Crystal::LocalOptimize(bool verbose) {
-    PreComputeQuantities();
+namespace {
+
+// Total length, across all variables, of the first step of the retries of a relaxation run
+// that failed before it moved, in turn; each is small enough that a stiff direction cannot
+// carry the structure far before the minimiser has measured the curvature.
+const double RetryFirstSteps[] = {1e-2, 1e-4};
+
+// A run of the minimiser on y with the crystal's variables x = scale * y: its first step, of
+// length 1 in y, is of length `scale` in x, and its later steps are those of the plain run
+// (L-BFGS scales its directions by the measured curvature).
+struct ScaledRun {
+    lbfgs_evaluate_t evaluate;
+    lbfgs_progress_t progress;
+    void* instance;
+    double* x;
+    double scale;
+};
+
+double EvaluateScaled(void* instance, const double* y, double* g, const int n,
+                      const double step) {
+    const ScaledRun& run = *static_cast<const ScaledRun*>(instance);
+    for (int k = 0; k < n; ++k) run.x[k] = run.scale * y[k];
+    const double f = run.evaluate(run.instance, run.x, g, n, step);
+    for (int k = 0; k < n; ++k) g[k] *= run.scale;
+    return f;
+}
+
+int ProgressScaled(void* instance, const double*, const double* g, const double fx,
+                   const double ynorm, const double gnorm, const double step, int n, int k,
+                   int ls) {
+    const ScaledRun& run = *static_cast<const ScaledRun*>(instance);
+    return run.progress(run.instance, run.x, g, fx, ynorm * run.scale, gnorm / run.scale, step,
+                        n, k, ls);
+}
+
+// One relaxation stage on the n variables at x (the crystal's own vars). The first trial step
+// of L-BFGS has length 1 across angles, fractions and Angstrom at once; it can land on a huge
+// energy or on a cell that cannot be built (energy +inf), from which the line search does not
+// recover, and the run ends where it began. Such a run is retried with a short first step.
+// The status returned is that of the run that counts, the last one.
+int Minimise(int n, double* x, double* fx, lbfgs_evaluate_t evaluate, lbfgs_progress_t progress,
+             void* instance) {
     lbfgs_parameter_t param;
     lbfgs_parameter_init(&param);
     param.max_iterations = 3000;
+    const std::vector<double> start(x, x + n);
+    int status = lbfgs(n, x, fx, evaluate, progress, instance, &param);
+    for (double scale : RetryFirstSteps) {
+        if (status >= 0 || !std::equal(start.begin(), start.end(), x)) break;
+        ScaledRun run = {evaluate, progress, instance, x, scale};
+        // The convergence test |g| / max(1, |x|) <= epsilon, kept as it is in x.
+        lbfgs_parameter_t scaled = param;
+        scaled.epsilon = param.epsilon * scale * scale;
+        std::vector<double> y(n);
+        for (int k = 0; k < n; ++k) y[k] = start[k] / scale;
+        const std::vector<double> y0 = y;
+        status = lbfgs(n, y.data(), fx, EvaluateScaled, ProgressScaled, &run, &scaled);
+        if (y == y0)
+            std::copy(start.begin(), start.end(), x);
+        else
+            for (int k = 0; k < n; ++k) x[k] = scale * y[k];
+    }
+    return status;
+}
 
+}  // namespace
+
+void Crystal::LocalOptimize(bool verbose) {
+    PreComputeQuantities();
     // The minimiser works on vars itself: every trial point is at once the crystal's state.
-    lbfgs(num_vars, vars.data(), &energy, evaluateRelax, progress, this, &param);
-    const int status = lbfgs(num_vars, vars.data(), &energy, evaluateFast,
-                             verbose ? progressShow : progress, this, &param);
+    Minimise(num_vars, vars.data(), &energy, evaluateRelax, progress, this);
+    const int status = Minimise(num_vars, vars.data(), &energy, evaluateFast,
+                                verbose ? progressShow : progress, this);
     if (verbose) std::printf("Return: %d\n", status);
 
     // Recentre on molecule 0 and wrap every centre into the cell.

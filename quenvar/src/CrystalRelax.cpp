@@ -31,6 +31,7 @@ void Crystal::CalcInternalRelax() {
     energy = 0.0;
     std::memset(denergy.data(), 0, sizeof(double) * denergy.size());
     CalcAtomicCRTCoordinatesFast();
+    if (!HasValidCell()) return SetInvalidEnergy();
     std::memset(fast_atom_grad.data(), 0, fast_grad_bytes);
     CalcInternalRelaxAllPairs();
     TransGradient();

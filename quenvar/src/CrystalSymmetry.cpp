@@ -70,10 +70,11 @@ bool Crystal::isReasonable(double minDistance, double minDensity) {
     if (GetDensity() < minDensity) return false;
 
     CalcAtomicCRTCoordinatesFast();
-    // The lattice is lower-triangular: a along x, b in the xy plane.
+    // The lattice is lower-triangular: a along x, b in the xy plane. A cell without a positive
+    // volume is no crystal.
     const double(*L)[3] = lattice;
     const double det = L[0][0] * L[1][1] * L[2][2];
-    if (!std::isfinite(det) || det == 0.0) return false;
+    if (!std::isfinite(det) || !(det > 0.0)) return false;
     const int N = fast_num_atoms;
     std::vector<double> fractional(3 * N);
     for (int k = 0; k < N; ++k) {

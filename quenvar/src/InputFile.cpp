@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <boost/spirit/include/classic_core.hpp>
+#include <climits>
+#include <cmath>
 #include <sstream>
 
 #include "RunStatus.h"
@@ -21,6 +23,21 @@ bool ParseToken(const std::string& s) { return FullMatch(s, +sp::graph_p); }
 bool ParseInt(const std::string& s, int& value) { return FullMatch(s, sp::int_p[sp::assign_a(value)]); }
 
 bool ParseReal(const std::string& s, double& value) { return FullMatch(s, sp::real_p[sp::assign_a(value)]); }
+
+// Bytes of a population of crystals before any molecule is known: the population reserves room
+// for twice its size and every phase copies it once, so three crystals per member.
+double PopulationBytes(int population) { return 3.0 * population * sizeof(Crystal); }
+
+// Neighbour cells of a cutoff K: (2K + 1)^3 cells. The run's list holds three ints per cell and
+// every crystal of the population a half block of three ints and six doubles per pair of cells.
+// The flattened lists are indexed by int.
+bool CellsFit(int cutoff, int population) {
+    const double side = 2.0 * cutoff + 1.0;
+    const double cells = side * side * side;
+    const double perCrystal = 0.5 * cells * (3 * sizeof(int) + 6 * sizeof(double));
+    return 3.0 * cells <= INT_MAX &&
+           FitsInMemory(3.0 * cells * sizeof(int) + 3.0 * population * perCrystal);
+}
 
 }  // namespace
 
@@ -44,7 +61,10 @@ InputFile::InputFile(const std::string& fileName) : file_name(fileName), dimensi
         if (!ParseInt(line[i], value) || value < 1) fail(i, sentence);
     };
     auto positiveReal = [&](std::size_t i, double& value, const char* sentence) {
-        if (!ParseReal(line[i], value) || !(value > 0.0)) fail(i, sentence);
+        if (!ParseReal(line[i], value)) fail(i, sentence);
+        // Digits beyond the range of a double read as infinite, or as not a number for 0e400.
+        if (!std::isfinite(value)) fail(i, "The number \"%s\" is out of range.");
+        if (!(value > 0.0)) fail(i, sentence);
     };
 
     if (!ParseToken(line[0])) fail(0, "Cannot read the result file name.");
@@ -69,6 +89,8 @@ InputFile::InputFile(const std::string& fileName) : file_name(fileName), dimensi
 
     positiveInt(3, abc_args.population_size,
                 "The population must be given as a positive integer but not \"%s\".");
+    if (!FitsInMemory(PopulationBytes(abc_args.population_size)))
+        fail(3, "A population of %s crystals cannot be held in memory.");
     positiveInt(4, abc_args.max_generations,
                 "The max generation number must be given as a positive integer but not \"%s\".");
     positiveInt(5, abc_args.scout_limit,
@@ -76,6 +98,8 @@ InputFile::InputFile(const std::string& fileName) : file_name(fileName), dimensi
     positiveInt(6, abc_args.num_saved_minima,
                 "The number of local minima to be saved must be given as a positive integer but not \"%s\".");
     positiveInt(7, cutoff, "The cutfoff must be given as a positive integer but not \"%s\".");
+    if (!CellsFit(cutoff, abc_args.population_size))
+        fail(7, "The neighbour cells of a cutoff of %s cannot be held in memory.");
     positiveReal(8, abc_args.min_distance,
                  "The minimum discance must be given as a positive real number but not \"%s\".");
     positiveReal(9, abc_args.min_density,

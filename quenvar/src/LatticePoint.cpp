@@ -27,6 +27,11 @@ LatticePoint::LatticePoint(int dimension_, int cutoff_) : dimension(dimension_),
     num_cells = static_cast<int>(cells.size() / 3);
 }
 
+double LatticePoint::CalcLongRangedMultipoleEnergy(const std::vector<double>&, const pravex::Vec3D&,
+                                                   const pravex::Vec3D&, const pravex::Vec3D&) const {
+    return 0.0;
+}
+
 void LatticePoint::Append(int na, int nb, int nc) {
     cells.push_back(na);
     cells.push_back(nb);

@@ -1,5 +1,6 @@
 #include "Molecule.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -49,6 +50,14 @@ bool ParseParameterLine(const std::string& line, double* qes) {
                                sp::real_p[sp::assign_a(qes[2])] >> *sp::blank_p);
 }
 
+// Bytes a molecule keeps per atom: coordinates and parameters, atomic number and symbol.
+const double AtomBytes = 6 * sizeof(double) + sizeof(int) + sizeof(std::string);
+
+// Whether N atoms can be held: in memory, and with their 18 Jacobian entries each indexed by int.
+bool AtomsFit(int numAtoms) {
+    return 18.0 * numAtoms <= INT_MAX && FitsInMemory(numAtoms * AtomBytes);
+}
+
 // Target of the rigid fit: the molecule and the positions it should reach.
 struct RigidFit {
     const Molecule* molecule;
@@ -73,6 +82,10 @@ Molecule::Molecule(const std::string& fileName) : num_atoms(0), total_q(0.0) {
         RunStatus::ErrorTermination(
             "Error input in [ %s ] near \n    %s\nA positive integer is required.",
             fileName.c_str(), line.c_str());
+    if (!AtomsFit(num_atoms))
+        RunStatus::ErrorTermination(
+            "Error input in [ %s ] near \n    %s\nThe %d atoms of this file cannot be held in memory.",
+            fileName.c_str(), line.c_str(), num_atoms);
     comments = reader.Next();
     // The arrays grow line by line, so a count far beyond the file's lines fails at the first
     // missing atom line instead of allocating for the count.
@@ -94,6 +107,9 @@ void Molecule::ReadAtomLine(const std::string& fileName, const std::string& line
         RunStatus::ErrorTermination(
             "Error input in [ %s ] near \n    %s\nThe coordinates must be finite numbers.",
             fileName.c_str(), line.c_str());
+    if (!InInputRange(xyz[0]) || !InInputRange(xyz[1]) || !InInputRange(xyz[2]))
+        RunStatus::ErrorTermination("Error input in [ %s ] near \n    %s\n%s", fileName.c_str(),
+                                    line.c_str(), InputRangeSentence);
     icoords.insert(icoords.end(), xyz, xyz + 3);
     symbols.push_back(symbol);
     const auto found = Symbol2ZCharges.find(ToLowerCase(symbol));
@@ -116,6 +132,9 @@ void Molecule::ReadParameterLine(const std::string& fileName, const std::string&
         RunStatus::ErrorTermination(
             "Error input in [ %s ] near \n    %s\nThe charge and sigma must be finite numbers.",
             fileName.c_str(), line.c_str());
+    if (!InInputRange(qes[0]) || !InInputRange(qes[1]) || !InInputRange(qes[2]))
+        RunStatus::ErrorTermination("Error input in [ %s ] near \n    %s\n%s", fileName.c_str(),
+                                    line.c_str(), InputRangeSentence);
     parameters.push_back(qes[0]);
     parameters.push_back(std::sqrt(qes[1]));
     parameters.push_back(qes[2]);

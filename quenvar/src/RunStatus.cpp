@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include "CodeInfo.h"
 #include "tinyfun.h"
@@ -42,6 +43,10 @@ struct SafeText {
         do { digits[n++] = static_cast<char>('0' + v % 10); v /= 10; } while (v);
         for (int i = n; i < width; ++i) Add(pad == '0' ? "0" : " ");
         while (n) { const char c[2] = {digits[--n], 0}; Add(c); }
+    }
+    const char* Text() {
+        text[size < sizeof text ? size : sizeof text - 1] = 0;
+        return text;
     }
     void Flush() {
         std::size_t done = 0;
@@ -109,14 +114,22 @@ void AddRunningTime(SafeText& out, unsigned s) {
     out.Add(" seconds");
 }
 
-// Writes the whole error block for `message`; returns nothing and allocates nothing.
-void WriteErrorBlock(const char* message, long start) {
-    const long end = static_cast<long>(std::time(nullptr));
+// The C library's asctime text of local time t without its line feed, empty when t cannot be
+// converted. Allocates nothing: the out-of-memory error block uses it.
+void LocalTimeText(time_t t, char (&text)[64]) {
+    struct tm local;
+    if (!localtime_r(&t, &local) || !asctime_r(&local, text)) text[0] = 0;
+    text[std::strcspn(text, "\n")] = 0;
+}
+
+// Writes the whole error block for `message`, ended at time `end` shown as `end_text`;
+// allocates nothing.
+void WriteErrorBlock(const char* message, const char* end_text, long start, long end) {
     SafeText out;
     out.Add("\n===== (@ o @) =====\nError occurs: ");
     out.Add(message);
     out.Add("\nError termination at ");
-    AddAscTime(out, end);
+    out.Add(end_text);
     out.Add(".\nTotal run time: ");
     const unsigned seconds = end >= start ? static_cast<unsigned>(end - start) : 0u;
     out.AddUnsigned(seconds);
@@ -128,6 +141,19 @@ void WriteErrorBlock(const char* message, long start) {
 
 // Only the first fatal error, from whichever thread or signal, writes its block.
 std::atomic_flag terminating = ATOMIC_FLAG_INIT;
+
+// The temporary file being written, if any; read by the signal handler, hence atomic.
+std::atomic<const char*> unfinished_file{nullptr};
+
+void RemoveUnfinishedFile() {
+    if (const char* path = unfinished_file.load()) unlink(path);
+}
+
+void NoMemory() {
+    RunStatus::ErrorTermination(
+        "Not enough memory for this run: an allocation failed. A smaller population, cutoff or "
+        "number of molecules needs less.");
+}
 
 }  // namespace
 
@@ -151,6 +177,9 @@ void RunStatus::Start(int argc, char** argv) {
 
 void RunStatus::ProcessSignal() {
     for (int s : {SIGINT, SIGILL, SIGFPE, SIGSEGV, SIGTERM, SIGABRT}) std::signal(s, BlockTermSignal);
+    // A failed allocation ends the run where it happens, inside a parallel loop too, where an
+    // exception could not reach main.
+    std::set_new_handler(NoMemory);
 }
 
 void BlockTermSignal(int signal) {
@@ -171,9 +200,13 @@ void BlockTermSignal(int signal) {
         message.Add(" (Value: ");
         message.AddUnsigned(static_cast<unsigned>(signal));
         message.Add(").");
-        message.text[message.size < sizeof message.text ? message.size : sizeof message.text - 1] = 0;
         RunStatus::terminationtime = static_cast<long>(std::time(nullptr));
-        WriteErrorBlock(message.text, RunStatus::starttime);
+        // localtime() is not signal-safe: the time text is computed by arithmetic alone.
+        SafeText end;
+        AddAscTime(end, RunStatus::terminationtime);
+        RemoveUnfinishedFile();
+        WriteErrorBlock(message.Text(), end.Text(), RunStatus::starttime,
+                        RunStatus::terminationtime);
     }
     _exit(RunStatus::ErrorExit);
 }
@@ -181,11 +214,9 @@ void BlockTermSignal(int signal) {
 std::string RunStatus::GetTime(long& t) {
     const time_t now = std::time(nullptr);
     t = static_cast<long>(now);
-    struct tm local;
     char text[64];
-    if (!localtime_r(&now, &local) || !asctime_r(&local, text)) return "";
-    std::string s(text);
-    return s.substr(0, s.find('\n'));
+    LocalTimeText(now, text);
+    return text;
 }
 
 void RunStatus::GetUserInfo() {
@@ -232,8 +263,13 @@ void RunStatus::ErrorTermination(const char* format, ...) {
     va_end(args);
     if (!terminating.test_and_set()) {
         std::fflush(stdout);
-        terminationtime = static_cast<long>(std::time(nullptr));
-        WriteErrorBlock(message, starttime);
+        const time_t now = std::time(nullptr);
+        terminationtime = static_cast<long>(now);
+        // The zone's rules at this moment, so a daylight-saving change during the run shows.
+        char end[64];
+        LocalTimeText(now, end);
+        RemoveUnfinishedFile();
+        WriteErrorBlock(message, end, starttime, terminationtime);
         std::exit(ErrorExit);
     }
     // Another thread is already writing its error block and ending the process.
@@ -248,5 +284,7 @@ void RunStatus::Warning(const char* format, ...) {
     va_end(args);
     std::printf(" ! ! ! WARNING: %s\n", message);
 }
+
+void RunStatus::SetUnfinishedFile(const char* path) { unfinished_file.store(path); }
 
 }  // namespace quenvar

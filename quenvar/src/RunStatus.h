@@ -18,6 +18,8 @@ public:
     ~RunStatus() {}
 
     static void Start(int argc, char** argv);
+    // Installs the signal handler, and the handler of a failed allocation, which ends the run
+    // with a "Not enough memory" error block on whichever thread the allocation failed.
     static void ProcessSignal();
     static std::string GetTime(long& t);
     static void GetUserInfo();
@@ -31,6 +33,10 @@ public:
     [[noreturn]] static void ErrorTermination(const char* format, ...)
         __attribute__((format(printf, 1, 2)));
     static void Warning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    // Names the temporary file being written (nullptr once it is complete or gone). A run that
+    // ends by an error or a caught signal before then removes it. `path` must stay valid until
+    // it is replaced.
+    static void SetUnfinishedFile(const char* path);
 
 private:
     friend void BlockTermSignal(int signal);

@@ -142,7 +142,8 @@ int RunSearch(InputFile& input, const LatticePoint& cells, const Crystal& refere
         std::printf("\n");
         merged.insert(merged.end(), family_minima.begin(), family_minima.end());
         // Of two families within 1e-5 kJ/mol, the earlier one's crystal stays.
-        if (!searched || family_best < best) best = family_best;
+        if (!searched || ArtificialBeeColonyOptimizer::Improves(family_best, best))
+            best = family_best;
         searched = true;
     }
 
@@ -208,6 +209,17 @@ int main(int argc, char** argv) {
     PrintFamilies(input.crystal_families);
 
     if (argc >= 3 && std::strcmp(argv[2], "single") == 0) return RunSingle(input, lattice_point);
+
+    // Every family reads the lattice line its own way: refuse a line that fails a later family
+    // now, not after the earlier families' searches.
+    for (int family : input.crystal_families)
+        Crystal(input.components_file_name, lattice_point, input.dimension, family);
+    // Three crystals per member, as the population's own reservation and phase copies hold them.
+    if (!FitsInMemory(3.0 * input.abc_args.population_size * reference.GetMemoryBytes()))
+        RunStatus::ErrorTermination(
+            "A population of %d crystals of %d molecules cannot be held in memory. Please choose a "
+            "smaller population.",
+            input.abc_args.population_size, reference.GetNumMolecules());
 
     return RunSearch(input, lattice_point, reference, temp_name, best_name);
 }

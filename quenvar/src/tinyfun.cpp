@@ -1,16 +1,18 @@
 #include "tinyfun.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <boost/random/lagged_fibonacci.hpp>
 #include <boost/random/uniform_01.hpp>
 #include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <mutex>
 
 namespace quenvar {
@@ -73,13 +75,29 @@ std::string replaceall(const std::string& text, const std::string& from, const s
 }
 
 bool ReadWholeFile(const std::string& path, std::string& text) {
-    std::ifstream file(path.c_str(), std::ios::in | std::ios::binary);
-    if (!file.is_open()) return false;
-    std::ostringstream buffer;
-    buffer << file.rdbuf();
-    text = buffer.str();
-    return true;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // A directory opens, then reads as an empty text; any file that is not a regular file, or
+    // that fails while it is read, counts as one that cannot be opened.
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    text.clear();
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0) break;
+        else ok = errno == EINTR;
+    }
+    close(fd);
+    return ok;
 }
+
+bool FitsInMemory(double bytes) {
+    return bytes <= static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+bool InInputRange(double value) { return std::fabs(value) <= MaxInputMagnitude; }
 
 std::string LineReader::Next() {
     if (pos >= text.size()) return std::string();

@@ -4,31 +4,7 @@
 # Open Babel and ParmEd read what tolvix writes.
 # Usage: tolvix_basic.sh BUILD_DIR TESTS_SRC_DIR WORK_DIR
 set -u
-build=$(cd "$1" && pwd)
-tests=$(cd "$2" && pwd)
-work=$3
-tolvix=$build/tolvix
-data=$tests/data/tolvix
-expected=$data/expected
-failures=0
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# run DIR ARGS...: runs tolvix in DIR; leaves its output in $out and its exit status in $rc.
-run() {
-    local dir=$1; shift
-    out=$(cd "$dir" && "$tolvix" "$@"); rc=$?
-}
-
-# expect_error TEXT SOURCE: the whole output is the fatal message TEXT raised in SOURCE, status 1.
-expect_error() {
-    local text=$1 source=$2
-    [ "$rc" -eq 1 ] || fail "status $rc instead of 1 for: $text"
-    case "$out" in
-        "Error occurs: $text (in $source at line "*", "*")") ;;
-        *) fail "expected message \"$text\", got: $out" ;;
-    esac
-}
+. "$(dirname "$0")/../support/tolvix_e2e.sh" "$@"
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -208,13 +184,12 @@ if ! ldd "$tolvix" | grep -q libasan; then
     [ "$rc" -eq 1 ] || fail "huge molecule exits with $rc"
     grep -qF 'Error occurs: Not enough memory for the bond-order matrix of 100000 atoms.' <<< "$out" \
         || fail "huge molecule message: $(tail -c 300 <<< "$out")"
-    # 2000 atoms: the bond orders (32 MB) fit in 100 MB, the typer's dense matrices do not.
+    # 2000 atoms: the bond orders (4 MB) and the typer's sparse propagation fit in 100 MB.
     awk 'BEGIN { n = 2000; print n; print "a line of carbon atoms"; for (i = 0; i < n; i++) printf "C %d 0 0\n", 2 * i }' \
         > "$work/huge/large.xyz"
     out=$(cd "$work/huge" && ulimit -v 100000 && "$tolvix" large.xyz); rc=$?
-    [ "$rc" -eq 1 ] || fail "large molecule exits with $rc"
-    grep -qE 'Error occurs: Not enough memory to type 2000 atoms\. \(in src/Topology at line [0-9]+, .*IdentifyTypes.*\)$' <<< "$out" \
-        || fail "large molecule message: $(tail -c 300 <<< "$out")"
+    [ "$rc" -eq 0 ] || fail "large molecule exits with $rc: $(tail -c 300 <<< "$out")"
+    grep -qF ' Total charge: ' <<< "$out" || fail "large molecule: no closing report"
 fi
 
 # ---- the bundled example: acetic acid ----
@@ -294,8 +269,4 @@ else
     echo "note: ParmEd not installed, PSF and parameter file checks skipped"
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all tolvix end-to-end checks passed"
+finish tolvix end-to-end checks

@@ -157,6 +157,34 @@ TEST(ArchiveTest, OneSavedMinimumHoldsTheLowestSeen) {
     EXPECT_EQ(Energies(abc.GetLocalMinima()), std::vector<double>{-2.5});
 }
 
+TEST(ArchiveTest, HoldsOnlyCrystalsWithAFiniteEnergy) {
+    // Collapsed or broken cells carry +inf (or NaN from elsewhere); room for five is no reason
+    // to keep them.
+    ArtificialBeeColonyOptimizer abc;
+    const ABCArgs args = Args(4, 1);
+    std::vector<Crystal> sorted = {WithEnergy(-1.0), WithEnergy(Inf), WithEnergy(NaN),
+                                   WithEnergy(-Inf)};
+    ArtificialBeeColonyOptimizer::SortByEnergy(sorted);
+    abc.ExtractLocalMinima(args, sorted);
+    EXPECT_EQ(Energies(abc.GetLocalMinima()), std::vector<double>{-1.0});
+}
+
+TEST(BestUpdateTest, AFiniteEnergyAlwaysBeatsANonFiniteBest) {
+    struct Case {
+        double candidate, best;
+        bool improves;
+    } cases[] = {
+        {-1.0, NaN, true},      {-1.0, Inf, true},    {1e300, -Inf, true},
+        {NaN, -1.0, false},     {Inf, -1.0, false},   {-Inf, -1.0, false},
+        {NaN, NaN, false},      {Inf, NaN, false},    {-2.0, -1.0, true},
+        {-1.0, -2.0, false},    {-1.0 - 5e-6, -1.0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ArtificialBeeColonyOptimizer::Improves(WithEnergy(c.candidate), WithEnergy(c.best)),
+                  c.improves)
+            << c.candidate << " over " << c.best;
+}
+
 TEST(RemoveDuplicatesTest, SymbolAndEnergyTable) {
     // A tolerance of 0.5 and energies a binary fraction apart keep the differences exact.
     const double t = 0.5;
@@ -233,6 +261,28 @@ TEST_F(ArgonTest, ScoutsOnlyMembersPastTheLimit) {
     EXPECT_EQ(abc.ScoutBeeSearch(args, args.scout_limit + 1), 3);
     EXPECT_EQ(abc.GetSuccessCounts(), std::vector<int>(3, args.scout_limit + 1));
     EXPECT_EQ(abc.ScoutBeeSearch(args, 2 * args.scout_limit + 1), 0);
+}
+
+// The employed phase keeps a candidate only when it is lower than its member, by more than
+// the 1e-5 kJ/mol of the energy order.
+TEST_F(ArgonTest, EmployedBeesKeepOnlyLowerCandidates) {
+    // One atom per cell: every member and every candidate relaxes to the same cell, so no
+    // candidate is lower and nothing may change.
+    ArtificialBeeColonyOptimizer abc;
+    const ABCArgs args = Args(6, 1);
+    abc.Initialize(args, CubicArgon(1, 4.0));
+    const std::vector<Crystal> before = abc.GetPopulation();
+    EXPECT_EQ(abc.EmployedBeeSearch(args, before[0]), 0);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(abc.GetPopulation()[i].GetVars(), before[i].GetVars()) << i;
+        EXPECT_EQ(abc.GetSuccessCounts()[i], 0) << i;
+    }
+    // A member with an infinite energy: its finite candidate is lower and takes its place.
+    std::vector<Crystal>& members = const_cast<std::vector<Crystal>&>(abc.GetPopulation());
+    CrystalTestPeer::SetEnergy(members[1], Inf);
+    EXPECT_EQ(abc.EmployedBeeSearch(args, before[0]), 1);
+    EXPECT_TRUE(std::isfinite(members[1].GetEnergy()));
+    EXPECT_EQ(abc.GetSuccessCounts()[1], 1);
 }
 
 TEST_F(ArgonTest, RepairMakesFiveAttemptsPerBrokenMemberAndKeepsItWhenAllFail) {
@@ -336,4 +386,39 @@ TEST_F(ArgonTest, RestartsAfterAHundredAndOneCyclesWithoutImprovement) {
     }
     EXPECT_EQ(restarts, 1) << out;
     EXPECT_EQ(minima.size(), 1u);
+}
+
+TEST_F(ArgonTest, BestAndArchiveHoldOnlyValidCrystalsFromABrokenSeed) {
+    // Two atoms at one point: the seed's energy is not finite, and the overlap stage cannot
+    // push apart atoms that have no direction between them, so the relaxed first member stays
+    // broken. A cell sheared next to beta = 180 degrees under 1e4 bar: every relaxation heads
+    // for zero volume, which pV alone would carry on into negative volumes.
+    const std::string argon = std::string(TEST_DATA_DIR) + "/abc/argon.xyz";
+    const struct Case {
+        const char* name;
+        std::string components;
+        int family;
+    } cases[] = {
+        {"overlapping seed",
+         "1 1.0\n" + argon + " 2\n5.5 6.0 6.5 0 0 0\nfixed\n0 0 0 0.5 0.5 0.5\n0 0 0 0.5 0.5 0.5\n", 33},
+        {"collapsing cell", "1 10000\n" + argon + " 1\n5 5 12 3.1 0 0\nfixed\n0 0 0 0 0 0\n", 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArtificialBeeColonyOptimizer abc;
+        const ABCArgs args = Args(4, 3);
+        Crystal best;
+        std::vector<Crystal> minima;
+        CaptureStdout([&] {
+            abc.Optimize(args, Crystal(WriteScratchFile(c.components), cells, 3, c.family), best,
+                         minima);
+        });
+        EXPECT_TRUE(std::isfinite(best.GetEnergy()));
+        EXPECT_GT(best.GetCellVolume(), 0.0);
+        ASSERT_FALSE(minima.empty());
+        for (const Crystal& m : minima) {
+            EXPECT_TRUE(std::isfinite(m.GetEnergy()));
+            EXPECT_GT(m.GetCellVolume(), 0.0);
+        }
+    }
 }

@@ -26,6 +26,18 @@ const std::string& Benzene() {
     return path;
 }
 
+// A rigid molecule of 1000 atoms in a row.
+const std::string& ThousandAtoms() {
+    static const std::string path = [] {
+        std::string text = "1000\nrow\n";
+        for (int i = 0; i < 1000; ++i) text += "C " + std::to_string(2 * i) + " 0 0\n";
+        text += "free\n";
+        for (int i = 0; i < 1000; ++i) text += "0 0.1 3\n";
+        return WriteScratchFile(text, ".xyz");
+    }();
+    return path;
+}
+
 std::string Head(const std::string& path, const std::string& line) {
     return "Error input in [ " + path + " ] near\n    " + line + "\n";
 }
@@ -34,6 +46,8 @@ const std::string CountSentence = "Correct example: \"3 1.01325\".";
 const std::string ComponentSentence =
     "Correct example: \"tip4p.xyz 12\" (a file name and a positive number).";
 const std::string SixSentence = "Six real numbers are required.";
+const std::string RangeSentence =
+    "A number on this line is out of range: magnitudes up to 1e15 are accepted.";
 
 // Checks every molecular variable: angles in [0, 2 pi), centres in [0, 1).
 void ExpectRandomPlacement(const Crystal& c) {
@@ -75,13 +89,16 @@ TEST(ComponentsFile, ReadsExplicitMolecules) {
          {0, 0, 0, 0, 0, 1, 1, 2, 3, 4, 5, 6}},
         {"star and a digit", "1 1\n" + w + " 1\n1 2 3 4 5 6\n*1\n0 0 0 0 0 2\n", 1.0, {{w, 1}},
          {0, 0, 0, 0, 0, 2, 1, 2, 3, 4, 5, 6}},
+        {"magnitudes up to 1e15; two negative edges still make a cell",
+         "1 -1e15\n" + w + " 1\n-1 -2 3 4 5 1e15\nx\n1e15 -1e15 0 1e15 -1e15 0\n", -1e15, {{w, 1}},
+         {1e15, -1e15, 0, 1e15, -1e15, 0, -1, -2, 3, 4, 5, 1e15}},
         {"one line per molecule, not per component; same file twice",
          "2 1\n" + w + " 2\n" + w + " 1\n1 2 3 4 5 6\nx\n1 1 1 1 1 1\n2 2 2 2 2 2\n3 3 3 3 3 3\n", 1.0,
          {{w, 2}, {w, 1}}, {1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 1, 2, 3, 4, 5, 6}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Crystal x(WriteScratchFile(c.text), Cells1(), 3, 31);
+        const Crystal x(WriteScratchFile(c.text), Cells1(), 3, 33);
         EXPECT_EQ(x.GetPressure(), c.pressure);
         EXPECT_EQ(x.GetComponents(), c.components);
         ASSERT_EQ(x.GetVars().size(), c.vars.size());
@@ -154,6 +171,26 @@ TEST(ComponentsFile, RejectsFaultyTexts) {
         {"molecule line with a comment", good + "1 2 3 4 5 6\nx\n1 2 3 4 5 6 # m\n",
          "1 2 3 4 5 6 # m", SixSentence},
         {"one molecule line short", good + "1 2 3 4 5 6\nx\n1 2 3 4 5 6", "", SixSentence},
+        // Numbers beyond a double, or so large that their use overflows.
+        {"infinite pressure", "1 1e400\n", "1 1e400", RangeSentence},
+        {"pressure of zero digits and a huge exponent", "1 0e400\n", "1 0e400", RangeSentence},
+        {"pressure beyond the range", "1 -2e15\n", "1 -2e15", RangeSentence},
+        {"infinite cell edge", good + "1e400 1 1 1 1 1\n", "1e400 1 1 1 1 1", RangeSentence},
+        {"unused lattice slot beyond the range", good + "10 10 10 1.5 1.5 1e16\n", "10 10 10 1.5 1.5 1e16",
+         RangeSentence},
+        {"infinite angle", good + "10 10 10 1.5 1.5 1.5\nx\n0 0 0 0 0 0\n-1e999 0 0 0 0 0\n",
+         "-1e999 0 0 0 0 0", RangeSentence},
+        {"fraction beyond the range", good + "10 10 10 1.5 1.5 1.5\nx\n0 0 0 0 1.5e15 0\n",
+         "0 0 0 0 1.5e15 0", RangeSentence},
+        // Counts are added in 64 bits and refused before anything is allocated for them.
+        {"largest count", "1 1\n" + w + " 2147483647\n", w + " 2147483647",
+         "The 2147483647 molecules up to this line cannot be held in memory."},
+        {"counts whose sum is beyond an int", "2 1\n" + w + " 1\n" + w + " 2147483647\n", w + " 2147483647",
+         "The 2147483648 molecules up to this line cannot be held in memory."},
+        {"a billion molecules", "1 1\n" + w + " 1000000000\n", w + " 1000000000",
+         "The 1000000000 molecules up to this line cannot be held in memory."},
+        {"atoms beyond the arrays", "2 1\n" + w + " 2\n" + ThousandAtoms() + " 200000\n",
+         ThousandAtoms() + " 200000", "The 200000008 atoms up to this line cannot be held in memory."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,9 +202,43 @@ TEST(ComponentsFile, RejectsFaultyTexts) {
     }
 }
 
+// Each family reads the lattice line its own way; a line that gives its cell no positive volume
+// is refused for that family.
+TEST(ComponentsFile, RefusesALatticeLineWithoutPositiveVolume) {
+    struct Case {
+        int code;
+        std::string lattice;
+        std::string family;
+    };
+    const std::vector<Case> cases = {
+        {31, "-10 10 10 1.5 1.5 1.5", "triclinic"},
+        {31, "10 10 10 3 0.5 0.5", "triclinic"},  // the angles cannot close a cell
+        {32, "10 10 10 -1 1 1", "monoclinic"},
+        {33, "10 -10 10 1 1 1", "orthorhombic"},
+        {34, "10 0 10 1 1 1", "tetragonal"},
+        {35, "8 9 10 1 1 1", "trigonal"},  // cos 9 < -1/2: the volume is not a number
+        {36, "10 -1 1 1 1 1", "hexagonal"},
+        {37, "-4 1 1 1 1 1", "cubic"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lattice);
+        const std::string path = WriteScratchFile("1 1\n" + Water() + " 1\n" + c.lattice + "\n*\n");
+        const ChildResult r = RunInChild([&] { Crystal x(path, Cells1(), 3, c.code); });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find(ErrorLine(Head(path, c.lattice) + "These numbers give the " + c.family +
+                                          " cell a volume that is not positive.")),
+                  std::string::npos)
+            << r.output;
+    }
+    // The same line serves a family that reads it into a proper cell.
+    const Crystal tetragonal(WriteScratchFile("1 1\n" + Water() + " 1\n8 9 10 1 1 1\n*\n"), Cells1(), 3, 34);
+    EXPECT_EQ(tetragonal.GetLatticeFamily(), "tetragonal");
+}
+
 TEST(ComponentsFile, ReportsFilesThatCannotBeRead) {
     const std::string missing = ::testing::TempDir() + "no_such_dir/components.txt";
     const std::string bad = WriteScratchFile("0\n", ".xyz");
+    const std::string directory = ::testing::TempDir();
     struct Case {
         const char* what;
         std::string path;
@@ -175,6 +246,10 @@ TEST(ComponentsFile, ReportsFilesThatCannotBeRead) {
     };
     const std::vector<Case> cases = {
         {"components file", missing, "Fail to open file [ " + missing + " ] to load crystal components."},
+        {"components file that is a directory", directory,
+         "Fail to open file [ " + directory + " ] to load crystal components."},
+        {"rigid-molecule file that is a directory", WriteScratchFile("1 1\n" + directory + " 1\nbad lattice\n"),
+         "Cannot open file [ " + directory + " ]."},
         // Every rigid-molecule file is read before the lattice line is looked at.
         {"rigid-molecule file", WriteScratchFile("1 1\n/no/such/mol.xyz 1\nbad lattice\n"),
          "Cannot open file [ /no/such/mol.xyz ]."},

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -186,7 +187,11 @@ TEST(CrystalLattice, SpecialCells) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Crystal x(OneWater(c.latticeLine), Cells1(), 3, c.code);
+        // The reader refuses cells without a positive volume; the lattice routines still meet
+        // them when a relaxation carries the variables there.
+        Crystal x(OneWater("5 1.5 5 1.5 1.5 1.5"), Cells1(), 3, c.code);
+        std::istringstream slots(c.latticeLine);
+        for (int k = 0; k < 6; ++k) slots >> CrystalTestPeer::Vars(x)[CrystalTestPeer::NumMolecules6(x) + k];
         CrystalTestPeer::CalcLattice(x);
         for (int e = 0; e < 9; ++e)
             expectValue(CrystalTestPeer::Lattice(x, e / 3, e % 3), c.lattice[e], "entry " + std::to_string(e));

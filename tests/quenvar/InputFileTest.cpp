@@ -35,6 +35,18 @@ std::string Message(const std::string& path, const std::string& raw, const std::
     return "Error occurs: Error input in [ " + path + " ] near \n    " + raw + "\n" + sentence + "\n";
 }
 
+// Reads the good file with line `line` (from 0) replaced by `raw`; expects the run to stop with
+// the message of that line and `sentence`.
+void ExpectRefused(int line, const std::string& raw, const std::string& sentence) {
+    std::vector<std::string> lines = GoodLines;
+    lines[line] = raw;
+    const std::string path = WriteFile(Join(lines));
+    const ChildResult r = RunInChild([&] { InputFile in(path); });
+    EXPECT_EQ(r.status, 1) << raw;
+    EXPECT_NE(r.output.find(Message(path, raw, sentence)), std::string::npos)
+        << "line " << line + 1 << " '" << raw << "' gave:\n" << r.output;
+}
+
 }  // namespace
 
 TEST(InputFile, ReadsEveryField) {
@@ -62,7 +74,7 @@ TEST(InputFile, ReadsEveryField) {
 TEST(InputFile, AcceptedNumberForms) {
     struct Case { int line; std::string text; double value; };
     const std::vector<Case> cases = {
-        {3, "2147483647", 2147483647.0}, {3, "+12", 12},  {8, "1", 1},     {8, "0.5", 0.5},
+        {4, "2147483647", 2147483647.0}, {3, "+12", 12},  {8, "1", 1},     {8, "0.5", 0.5},
         {8, ".5", 0.5},                  {8, "5.", 5.0},  {8, "+0.5", 0.5}, {8, "5e-1", 0.5},
         {10, "5E-1", 0.5},               {9, "2.5e+1", 25.0},
     };
@@ -71,6 +83,7 @@ TEST(InputFile, AcceptedNumberForms) {
         lines[c.line] = c.text;
         const InputFile in(WriteFile(Join(lines)));
         const double got = c.line == 3 ? in.abc_args.population_size
+                           : c.line == 4 ? in.abc_args.max_generations
                            : c.line == 8 ? in.abc_args.min_distance
                            : c.line == 9 ? in.abc_args.min_density
                                          : in.energy_tolerance;
@@ -113,20 +126,15 @@ TEST(InputFile, RejectsEachBadLineWithItsMessage) {
         {7, "0 # none", "0"},              {8, "0", "0"},
         {8, "0.0", "0.0"},                 {8, "-0.5", "-0.5"},
         {8, ".", "."},                     {8, "1e", "1e"},
+        {8, "1e-400", "1e-400"},  // below the smallest double: zero
         {9, "0.8 g/cm3", "0.8 g/cm3"},     {9, "1,5", "1,5"},
         {10, "inf", "inf"},                {10, "nan", "nan"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> lines = GoodLines;
-        lines[c.line] = c.raw;
-        const std::string path = WriteFile(Join(lines));
-        const ChildResult r = RunInChild([&] { InputFile in(path); });
         std::string expected = sentence[c.line];
         const std::size_t hole = expected.find("%s");
         if (hole != std::string::npos) expected.replace(hole, 2, c.trimmed);
-        EXPECT_EQ(r.status, 1) << c.raw;
-        EXPECT_NE(r.output.find(Message(path, c.raw, expected)), std::string::npos)
-            << "line " << c.line + 1 << " '" << c.raw << "' gave:\n" << r.output;
+        ExpectRefused(c.line, c.raw, expected);
     }
 }
 
@@ -163,9 +171,28 @@ TEST(InputFile, EmptyFamilyLineAndShortFilesAreRejected) {
     EXPECT_NE(r.output.find("At least one crystal family code"), std::string::npos) << r.output;
 }
 
-TEST(InputFile, MissingFileIsReported) {
-    const ChildResult r = RunInChild([] { InputFile in("/nonexistent/input.txt"); });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find("Error occurs: Cannot open input file [ /nonexistent/input.txt ]."),
-              std::string::npos);
+// Numbers a double cannot hold, and sizes whose arrays no machine could hold, are refused as
+// soon as their line is read; a cutoff or population is refused before anything is allocated.
+TEST(InputFile, RefusesNumbersOutOfRangeAndSizesBeyondMemory) {
+    struct Case { int line; std::string raw; std::string sentence; };
+    const std::vector<Case> cases = {
+        {8, "1e400", "The number \"1e400\" is out of range."},
+        {9, "0e400 # zero digits, huge exponent", "The number \"0e400\" is out of range."},
+        {10, "-1e400", "The number \"-1e400\" is out of range."},
+        {10, "1e99999999999", "The number \"1e99999999999\" is out of range."},
+        {3, "2147483647", "A population of 2147483647 crystals cannot be held in memory."},
+        {7, "2147483647", "The neighbour cells of a cutoff of 2147483647 cannot be held in memory."},
+        {7, "1000", "The neighbour cells of a cutoff of 1000 cannot be held in memory."},
+    };
+    for (const Case& c : cases) ExpectRefused(c.line, c.raw, c.sentence);
+}
+
+TEST(InputFile, FileThatCannotBeReadIsReported) {
+    // A directory opens but holds no lines.
+    for (const std::string& path : {std::string("/nonexistent/input.txt"), ::testing::TempDir()}) {
+        const ChildResult r = RunInChild([&] { InputFile in(path); });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find("Error occurs: Cannot open input file [ " + path + " ]."), std::string::npos)
+            << r.output;
+    }
 }

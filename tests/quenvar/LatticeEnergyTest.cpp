@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,49 @@ TEST(LatticeEnergy, OneIonInACubicCellMatchesTheClosedForm) {
     EXPECT_NEAR(g[6], -132.7081652, 1e-7);
     for (int v = 0; v < 6; ++v) EXPECT_NEAR(g[v], 0.0, 1e-10) << "slot " << v;
     for (int v = 7; v < 12; ++v) EXPECT_EQ(g[v], 0.0) << "slot " << v;
+}
+
+// Two kinds of Lennard-Jones atoms, sigma 2 and 4 Angstrom, in a cubic cell of 4 Angstrom
+// where the mixed pairs are the nearest, against an independent pair loop over the block of
+// cells: epsilon mixes by the geometric mean, sigma by the arithmetic mean.
+TEST(LatticeEnergy, MixedLennardJonesPairsMatchAnIndependentSum) {
+    struct Kind { double epsilon, sigma, f[3]; };
+    const std::vector<Kind> kinds = {{0.8, 2.0, {0.0, 0.0, 0.0}}, {1.2, 4.0, {0.45, 0.3, 0.6}}};
+    const double a = 4.0;
+    std::string text = "2 0.0\n";
+    for (const Kind& k : kinds) {
+        char line[128];
+        std::snprintf(line, sizeof line, "0 %.6f %.6f", k.epsilon, k.sigma);
+        text += WriteScratchFile("1\natom\nAr 0 0 0\nfree\n" + std::string(line) + "\n", ".xyz") + " 1\n";
+    }
+    text += "4.0 -1 -2 -3 -4 -5\nfixed\n";
+    for (const Kind& k : kinds) {
+        char line[128];
+        std::snprintf(line, sizeof line, "0 0 0 %.6f %.6f %.6f\n", k.f[0], k.f[1], k.f[2]);
+        text += line;
+    }
+    Crystal crystal = Build(WriteScratchFile(text), 37);
+    crystal.CalcEnergyGradFast();
+
+    // Half of every ordered pair of atoms over all cells of the block, an atom with itself in
+    // the home cell left out.
+    double expected = 0.0;
+    for (int na = -1; na <= 1; ++na)
+        for (int nb = -1; nb <= 1; ++nb)
+            for (int nc = -1; nc <= 1; ++nc)
+                for (std::size_t k = 0; k < kinds.size(); ++k)
+                    for (std::size_t l = 0; l < kinds.size(); ++l) {
+                        if (na == 0 && nb == 0 && nc == 0 && k == l) continue;
+                        const double d[3] = {a * (kinds[l].f[0] + na - kinds[k].f[0]),
+                                             a * (kinds[l].f[1] + nb - kinds[k].f[1]),
+                                             a * (kinds[l].f[2] + nc - kinds[k].f[2])};
+                        const double r = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                        const double epsilon = std::sqrt(kinds[k].epsilon * kinds[l].epsilon);
+                        const double sigma = (kinds[k].sigma + kinds[l].sigma) / 2;
+                        const double x6 = std::pow(sigma / r, 6);
+                        expected += 0.5 * 4 * epsilon * (x6 * x6 - x6);
+                    }
+    EXPECT_NEAR(crystal.GetEnergy(), expected, 1e-9 * std::fabs(expected));
 }
 
 TEST(LatticeEnergy, WithoutChargesAndEpsilonOnlyThePressureVolumeTermRemains) {
@@ -233,4 +277,40 @@ TEST(OverlapPenalty, AnAtomTouchingItsOwnImageCountsOnceAndOwnMoleculeNotAtAll) 
     EXPECT_NEAR(crystal.GetEnergy(),
                 6 * penalty(1.5) + penalty(0.5) + 4 * penalty(std::sqrt(2.5)) + 4 * penalty(std::sqrt(3.25)),
                 1e-9);
+}
+
+TEST(LatticeEnergy, NoValidCellOrNoFiniteEnergyGivesInfinityAndNoGradient) {
+    // The minimiser must see a wall here: pV falls without bound once the volume is negative,
+    // and a cell that cannot be built has no energy at all. The lattice variables are set
+    // directly, as a relaxation's trial step sets them.
+    struct Case {
+        const char* name;
+        int family;
+        std::vector<double> lattice;
+        std::vector<std::string> centres;
+    } cases[] = {
+        {"negative cubic edge", 37, {-6}, {"0.1 0.2 0.3"}},
+        {"zero cubic edge", 37, {0}, {"0.1 0.2 0.3"}},
+        {"monoclinic beta past 180 degrees", 32, {6, 7, 8, 3.3}, {"0.1 0.2 0.3"}},
+        {"one negative tetragonal edge", 34, {6, -7}, {"0.1 0.2 0.3"}},
+        {"trigonal alpha past 120 degrees", 35, {6, 2.2}, {"0.1 0.2 0.3"}},
+        {"triclinic angles that close no cell", 31, {6, 7, 8, 2.5, 2.5, 2.5}, {"0.1 0.2 0.3"}},
+        {"volume beyond the doubles", 33, {6, 1e200, 1e200}, {"0.1 0.2 0.3"}},
+        {"two atoms at one point", 33, {6, 7, 8}, {"0.1 0.2 0.3", "0.1 0.2 0.3"}},
+    };
+    for (const Case& c : cases) {
+        for (bool overlapStage : {false, true}) {
+            if (overlapStage && c.centres.size() > 1) continue;  // a valid cell
+            SCOPED_TRACE(std::string(c.name) + (overlapStage ? ", overlap stage" : ""));
+            Crystal crystal = Build(Atoms("Ar 0 0 0", "0 1 3.4", "6 7 8 1.5 1.5 1.5", c.centres), c.family);
+            for (std::size_t k = 0; k < c.lattice.size(); ++k)
+                CrystalTestPeer::Vars(crystal)[6 * c.centres.size() + k] = c.lattice[k];
+            if (overlapStage)
+                CrystalTestPeer::CalcOverlap(crystal);
+            else
+                crystal.CalcEnergyGradFast();
+            EXPECT_EQ(crystal.GetEnergy(), HUGE_VAL);
+            EXPECT_EQ(crystal.GetdEnergy(), std::vector<double>(crystal.GetdEnergy().size(), 0.0));
+        }
+    }
 }

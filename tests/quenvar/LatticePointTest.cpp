@@ -46,3 +46,12 @@ TEST(LatticePoint, EveryCellOnceAndClosedUnderInversion) {
     EXPECT_EQ(LatticePoint(3, 0).GetCells(), (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(LatticePoint(3, -2).GetNumCells(), 1);
 }
+
+// The block is the only bound of the sums: the long-range hooks add nothing, whatever the cell.
+TEST(LatticePoint, LongRangeHooksAddNothing) {
+    const LatticePoint lp(3, 2);
+    EXPECT_EQ(lp.GetMaxL(), 8);
+    const pravex::Vec3D a(7.5, 0, 0), b(-1.1, 8.4, 0), c(-0.3, 0.6, 9.5);
+    EXPECT_EQ(lp.CalcLongRangedMultipoleEnergy({1.0, 0.5, 3.4, -1.0, 0.5, 3.4}, a, b, c), 0.0);
+    EXPECT_EQ(lp.CalcLongRangedMultipoleEnergy({}, a, b, c), 0.0);
+}

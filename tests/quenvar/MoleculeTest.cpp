@@ -31,6 +31,8 @@ const std::string AtomSentence =
     "Correct example: \" C   1.64475900  -0.06560200  -0.43743600\".";
 const std::string ParameterSentence =
     "Correct example: \"+2.4 1.0455 3.55 # S in SO4(2-)\" (q, epsilon, sigma).";
+const std::string RangeSentence =
+    "A number on this line is out of range: magnitudes up to 1e15 are accepted.";
 
 // Positions and 3 x 6 blocks of the molecule placed at x6.
 void Place(const Molecule& m, const double* x6, std::vector<double>& xyz, std::vector<double>& jac) {
@@ -95,6 +97,8 @@ TEST(Molecule, ReadsAcceptedTexts) {
          {"O"}, {8}, {0, 0, 0}, {-0.5, 0.5, 3.0}},
         {"no final line feed; number forms", "1\nt\nH 1. .5 -2.5e-3\nx\n+1 3E2 1.", {"H"}, {1},
          {0, 0, 0}, {1, std::sqrt(300.0), 1}},
+        {"magnitudes up to 1e15", "2\nt\nC 1e15 0 -1e15\nC -1e15 0 1e15\nf\n1e15 1e15 -1e15\n-1e15 0 1e15\n",
+         {"C", "C"}, {6, 6}, {1e15, 0, -1e15, -1e15, 0, 1e15}, {1e15, std::sqrt(1e15), -1e15, -1e15, 0, 1e15}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -177,6 +181,19 @@ TEST(Molecule, RejectsFaultyTexts) {
          "The charge and sigma must be finite numbers."},
         {"infinite sigma", "1\nt\n" + atom + "f\n0 0 2e308\n", "0 0 2e308",
          "The charge and sigma must be finite numbers."},
+        {"coordinate of zero digits and a huge exponent", "1\nt\nC 0 0e400 0\nf\n0 0 0\n", "C 0 0e400 0",
+         "The coordinates must be finite numbers."},
+        // Finite values whose use overflows: the centring, sigma^12, products of charges.
+        {"coordinate beyond the range", "2\nt\nC 1e308 0 0\nC 1e308 0 0\n", "C 1e308 0 0", RangeSentence},
+        {"negative coordinate beyond the range", "1\nt\nC 0 0 -2e15\n", "C 0 0 -2e15", RangeSentence},
+        {"sigma beyond the range", "1\nt\n" + atom + "f\n0 0 1e300\n", "0 0 1e300", RangeSentence},
+        {"charge beyond the range", "1\nt\n" + atom + "f\n-1e300 0 3 # q\n", "-1e300 0 3 # q", RangeSentence},
+        {"epsilon beyond the range", "1\nt\n" + atom + "f\n0 1e16 3\n", "0 1e16 3", RangeSentence},
+        // Refused at the count line, before the atom lines are looked for.
+        {"more atoms than memory holds", "2147483647\nt\n", "2147483647",
+         "The 2147483647 atoms of this file cannot be held in memory."},
+        {"atoms whose Jacobians are beyond an int", "200000000\n", "200000000",
+         "The 200000000 atoms of this file cannot be held in memory."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -189,11 +206,13 @@ TEST(Molecule, RejectsFaultyTexts) {
 }
 
 TEST(Molecule, ReportsAFileThatCannotBeOpened) {
-    const std::string path = ::testing::TempDir() + "no_such_dir/none.xyz";
-    const ChildResult r = ReadInChild(path);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find(ErrorLine("Cannot open file [ " + path + " ].")), std::string::npos)
-        << r.output;
+    // A directory opens but holds no lines.
+    for (const std::string& path : {::testing::TempDir() + "no_such_dir/none.xyz", ::testing::TempDir()}) {
+        const ChildResult r = ReadInChild(path);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find(ErrorLine("Cannot open file [ " + path + " ].")), std::string::npos)
+            << r.output;
+    }
 }
 
 TEST(Molecule, MoveToCenterUsesThePlainMean) {

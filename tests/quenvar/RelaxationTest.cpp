@@ -28,6 +28,26 @@ std::string LooseMixture() {
                             "1.1 2.2 0.5 0.45 0.6 0.1\n");
 }
 
+// One argon atom in a cell of the given family, pressure and lattice line.
+std::string ArgonCell(const std::string& pressure, const std::string& latticeLine) {
+    static const std::string argon = WriteScratchFile("1\nargon\nAr 0 0 0\nfree\n0 0.996 3.4\n", ".xyz");
+    return WriteScratchFile("1 " + pressure + "\n" + argon + " 1\n" + latticeLine + "\nfixed\n0 0 0 0 0 0\n");
+}
+
+// Four benzenes in the experimental cell at a random start: the first step of the energy stage,
+// of length 1 in the mixed units of the variables, lands at so huge an energy that the line
+// search gives up where it began.
+std::string BenzeneStiffStart() {
+    static const std::string benzene = ScratchCopy("benzene-rigid.xyz");
+    return WriteScratchFile("1 1.01325\n" + benzene + " 4\n"
+                            "7.39 9.42 6.81 1.5707963267948966 1.5707963267948966 1.5707963267948966\n"
+                            "fixed\n"
+                            "3.0667618399 4.3558980188 0.0228742525 0.4027802177 0.1235422908 0.4028103541\n"
+                            "2.8535509348 0.9008718128 6.1631824459 0.0936853024 0.3511408443 0.2867277532\n"
+                            "0.2162214427 1.5219709246 2.6951822306 0.9896782880 0.6004750865 0.9965596544\n"
+                            "1.8123526362 1.8682801739 4.8639110194 0.5800986112 0.4281094738 0.9650514045\n");
+}
+
 void ExpectRecentred(const Crystal& crystal) {
     const std::vector<double>& vars = crystal.GetVars();
     for (int d = 0; d < 3; ++d) EXPECT_EQ(vars[3 + d], 0.0);
@@ -111,4 +131,49 @@ TEST(Relaxation, ExperimentalBenzeneKeepsPbca) {
     EXPECT_NEAR(vars[26], 6.81, 0.5);
     // Kept for the end-to-end check of the CIF with gemmi and spglib (tests/e2e).
     crystal.Save(::testing::TempDir() + "quenvar_benzene_pbca");
+}
+
+TEST(Relaxation, AStartWhoseFirstStepFailedStillRelaxes) {
+    struct Case {
+        const char* name;
+        std::string components;
+        int family;
+        const LatticePoint& cells;
+        double below;  // the relaxed energy must end below this (kJ/mol)
+    };
+    const Case cases[] = {
+        {"benzene, first step at a huge energy", BenzeneStiffStart(), 32, Cells2(), -150.0},
+        // 1e4 bar squeezes the cell: the first step carries alpha from 1.9 to 2.83 radians,
+        // past 120 degrees, where no cell can be built. The start is at 24.78 kJ/mol.
+        {"argon, first step past the trigonal limit", ArgonCell("10000", "4.0 1.9 0 0 0 0"), 35,
+         Cells1(), 24.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildResult r = RunInChild([&] {
+            Crystal crystal(c.components, c.cells, 3, c.family);
+            crystal.LocalOptimize(true);
+            std::printf("final %.8f %.8f\n", crystal.GetEnergy(), crystal.GetCellVolume());
+        });
+        ASSERT_EQ(r.status, 0);
+        const std::size_t steps = r.output.find("step:");
+        const std::size_t end = r.output.find("final ");
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LT(steps, end) << r.output;
+        double energy = 0, volume = 0;
+        ASSERT_EQ(std::sscanf(r.output.c_str() + end, "final %lf %lf", &energy, &volume), 2);
+        EXPECT_LT(energy, c.below) << r.output.substr(end);
+        EXPECT_GT(volume, 0.0);
+    }
+}
+
+TEST(Relaxation, NeverCrossesIntoACellWithoutPositiveVolume) {
+    // Sheared next to beta = 180 degrees, the cell's collapse brings no image into the block of
+    // neighbour cells, so nothing but the wall at zero volume stops pV (1e4 bar) from pulling
+    // the cell inside out and on without bound.
+    Crystal crystal(ArgonCell("10000", "5 5 12 3.1 0 0"), Cells1(), 3, 32);
+    crystal.LocalOptimize(false);
+    EXPECT_GT(crystal.GetCellVolume(), 0.0);
+    EXPECT_TRUE(std::isfinite(crystal.GetEnergy()));
+    EXPECT_GT(crystal.GetEnergy(), -10.0);  // one argon atom binds by a few kJ/mol at most
 }

@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "ForkCapture.h"
 
 using quenvar::RunStatus;
+
+namespace {
+char* volatile allocation_sink;  // keeps the compiler from leaving an allocation out
+}  // namespace
 
 TEST(RunStatus, RunningTimeText) {
     struct Case { long seconds; std::string text; };
@@ -83,6 +89,62 @@ TEST(RunStatus, ErrorBlockTimeMatchesLocalTime) {
         matched = matched || shown == std::string(text, 24);
     }
     EXPECT_TRUE(matched) << shown;
+}
+
+// Outside a signal handler the error block shows the local time of its own moment under the
+// zone's rules then, not an offset fixed when the program started (a daylight-saving change
+// during a run must show). Changing the zone in the child stands for such a change.
+TEST(RunStatus, ErrorBlockTimeFollowsTheZoneOfTheMoment) {
+    const std::vector<std::string> zones = {"AAA-5:30", "BBB+7", "CET-1CEST,M3.5.0,M10.5.0/3"};
+    for (const std::string& zone : zones) {
+        SCOPED_TRACE(zone);
+        const ChildResult r = RunInChild([&] {
+            setenv("TZ", zone.c_str(), 1);
+            tzset();
+            const time_t now = std::time(nullptr);
+            for (time_t t = now; t <= now + 1; ++t) {
+                struct tm local;
+                char text[64];
+                localtime_r(&t, &local);
+                asctime_r(&local, text);
+                std::printf("may show: %.24s\n", text);
+            }
+            RunStatus::ErrorTermination("stop");
+        });
+        const std::string head = "Error termination at ";
+        const std::size_t at = r.output.find(head);
+        ASSERT_NE(at, std::string::npos) << r.output;
+        const std::string shown = r.output.substr(at + head.size(), 24);
+        EXPECT_NE(r.output.find("may show: " + shown + "\n"), std::string::npos) << r.output;
+    }
+}
+
+// A failed allocation, on the main thread or inside a parallel loop, ends the run with the
+// error block and status 1, not with an abort.
+TEST(RunStatus, AFailedAllocationEndsWithNotEnoughMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reports a failed allocation itself";
+#endif
+    struct Case { std::string name; bool parallel; };
+    const std::vector<Case> cases = {{"main thread", false}, {"parallel loop", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildResult r = RunInChild([&] {
+            RunStatus::ProcessSignal();
+            const std::size_t huge = std::size_t(1) << 62;
+            if (!c.parallel) {
+                allocation_sink = new char[huge];
+                return;
+            }
+#pragma omp parallel for num_threads(2)
+            for (int i = 0; i < 2; ++i)
+                if (i == 1) allocation_sink = new char[huge];
+        });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find("===== (@ o @) =====\nError occurs: Not enough memory"),
+                  std::string::npos)
+            << r.output;
+    }
 }
 
 TEST(RunStatus, NormalTerminationReturnsZero) {

@@ -148,4 +148,10 @@ TEST(Reasonable, EnergyThatIsNotFiniteOrTooLowADensity) {
         CrystalTestPeer::SetEnergy(crystal, bad);
         EXPECT_FALSE(crystal.isReasonable(1.0, 0.0)) << bad;
     }
+    // A cell turned inside out is no crystal, whatever density is allowed.
+    Crystal inverted = Molecules(Argon, "10 0 0 0 0 0", 37, {"0.1 0.1 0.1", "0.5 0.5 0.5"});
+    CrystalTestPeer::Vars(inverted)[12] = -10.0;
+    inverted.CalcAtomicCRTCoordinatesFast();
+    CrystalTestPeer::SetEnergy(inverted, -1.0);
+    EXPECT_FALSE(inverted.isReasonable(1.0, -1e9));
 }

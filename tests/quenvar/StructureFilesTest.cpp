@@ -1,9 +1,14 @@
 // The four structure files: golden files for a fixed crystal, reading a crystal file back,
-// charge sites, labels and the failure to write.
+// charge sites, labels, the failure to write and the interrupted write.
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -13,6 +18,7 @@
 #include "Crystal.h"
 #include "CrystalTestSupport.h"
 #include "ForkCapture.h"
+#include "RunStatus.h"
 
 using quenvar::Crystal;
 using quenvar::CrystalTestPeer;
@@ -62,6 +68,35 @@ Crystal FixedCrystal() {
 
 std::string ScratchBase(const std::string& name) {
     return ::testing::TempDir() + "quenvar_save_" + std::to_string(getpid()) + "_" + name;
+}
+
+const std::vector<std::string> Suffixes = {".crystal", ".gjf", ".xyz", ".cif"};
+
+// A fresh directory holding the four files of the fixed crystal, as a run that saved it
+// before leaves them; returns the base name inside it.
+std::string PreviouslySaved(const std::string& name) {
+    const std::string dir = ScratchBase(name);
+    EXPECT_EQ(mkdir(dir.c_str(), 0755), 0) << dir;
+    const std::string base = dir + "/0";
+    FixedCrystal().Save(base);
+    return base;
+}
+
+std::vector<std::string> DirectoryEntries(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* entry = readdir(d))
+            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// No process may write a file beyond `bytes`, as on a full disk.
+void LimitFileSize(rlim_t bytes) {
+    const rlimit limit = {bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 }  // namespace
@@ -143,12 +178,104 @@ TEST(StructureFiles, ChargeSitesEmptyAndLongSymbolsInTheAtomLists) {
     for (const std::string suffix : {".crystal", ".gjf", ".xyz", ".cif"}) std::remove((base + suffix).c_str());
 }
 
-TEST(StructureFiles, AFileThatCannotBeWrittenEndsTheRun) {
+// A place that cannot take the file ends the run naming the file and the reason: a missing
+// directory, or a directory standing where the file goes (the temporary is then removed).
+TEST(StructureFiles, APlaceThatCannotTakeTheFileEndsTheRunWithTheReason) {
     Crystal crystal = FixedCrystal();
-    const std::string base = ScratchBase("missing-directory") + "/0";
-    const ChildResult r = RunInChild([&] { crystal.Save(base); });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find(ErrorLine("Cannot open file [ " + base + ".crystal ] for saving the crystal.")),
-              std::string::npos)
-        << r.output;
+    const std::string missing = ScratchBase("missing-directory") + "/0";
+    const std::string occupied = PreviouslySaved("directory-in-place");
+    std::remove((occupied + ".gjf").c_str());
+    ASSERT_EQ(mkdir((occupied + ".gjf").c_str(), 0755), 0);
+    struct Case { std::string base, message; };
+    const std::vector<Case> cases = {
+        {missing, "Cannot open file [ " + missing +
+                      ".crystal ] for saving the crystal. No such file or directory."},
+        {occupied, "Cannot write file [ " + occupied + ".gjf ] for saving the crystal. Is a directory."},
+    };
+    for (const Case& c : cases) {
+        const ChildResult r = RunInChild([&] { crystal.Save(c.base); });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find(ErrorLine(c.message)), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(DirectoryEntries(occupied.substr(0, occupied.rfind('/'))),
+              (std::vector<std::string>{"0.cif", "0.crystal", "0.gjf", "0.xyz"}));
+}
+
+// A write that fails (here: files limited in size, as on a full disk) ends the run naming the
+// file and the reason. The file that failed and those after it keep their previous complete
+// text, and no temporary is left behind.
+TEST(StructureFiles, AFailedWriteEndsTheRunAndKeepsThePreviousFiles) {
+    const std::string golden = ReadFile(Fixture("golden/fixed.crystal"));
+    struct Case { std::string name; rlim_t limit; std::size_t failing; };
+    const std::vector<Case> cases = {
+        {"nothing-fits", 0, 0},
+        {"half-a-crystal-file-fits", golden.size() / 2, 0},
+        {"only-the-crystal-file-fits", golden.size(), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = PreviouslySaved("full-" + c.name);
+        std::vector<std::string> previous;
+        for (const std::string& suffix : Suffixes) previous.push_back(ReadFile(base + suffix));
+        Crystal changed = FixedCrystal();
+        CrystalTestPeer::SetEnergy(changed, -7.0);
+        const ChildResult r = RunInChild([&] {
+            std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+            LimitFileSize(c.limit);
+            changed.Save(base);
+        });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find(ErrorLine("Cannot write file [ " + base + Suffixes[c.failing] +
+                                          " ] for saving the crystal. File too large.")),
+                  std::string::npos)
+            << r.output;
+        for (std::size_t k = 0; k < Suffixes.size(); ++k) {
+            const std::string text = ReadFile(base + Suffixes[k]);
+            if (k < c.failing)
+                EXPECT_NE(text.find("-7.00000000"), std::string::npos) << Suffixes[k];
+            else
+                EXPECT_EQ(text, previous[k]) << Suffixes[k];
+        }
+        EXPECT_EQ(DirectoryEntries(base.substr(0, base.rfind('/'))),
+                  (std::vector<std::string>{"0.cif", "0.crystal", "0.gjf", "0.xyz"}));
+    }
+}
+
+// A run stopped in the middle of a save, by an interrupt or by a crash, leaves the previous
+// complete file; the interrupt also removes the unfinished temporary.
+TEST(StructureFiles, AnInterruptedSaveLeavesTheWholePreviousFile) {
+    const std::string golden = ReadFile(Fixture("golden/fixed.crystal"));
+    struct Case { std::string name; void (*atLimit)(int); int status; std::string message; };
+    const std::vector<Case> cases = {
+        {"interrupt", [](int) { raise(SIGINT); }, 1, "Recieve signal: SIGINT: Interrupt (Value: 2)."},
+        {"crash", SIG_DFL, -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = PreviouslySaved("stopped-" + c.name);
+        Crystal changed = FixedCrystal();
+        CrystalTestPeer::SetEnergy(changed, -7.0);
+        const ChildResult r = RunInChild([&] {
+            quenvar::RunStatus::ProcessSignal();
+            // The write that crosses the limit raises SIGXFSZ: the process stops mid-file.
+            std::signal(SIGXFSZ, c.atLimit);
+            LimitFileSize(golden.size() / 2);
+            changed.Save(base);
+        });
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_EQ(ReadFile(base + ".crystal"), golden);
+        if (c.status == 1) {
+            EXPECT_EQ(DirectoryEntries(base.substr(0, base.rfind('/'))),
+                      (std::vector<std::string>{"0.cif", "0.crystal", "0.gjf", "0.xyz"}));
+        }
+    }
+}
+
+// After a normal save only the four files exist: no temporary is left.
+TEST(StructureFiles, ASaveLeavesOnlyTheFourFiles) {
+    const std::string base = PreviouslySaved("normal");
+    FixedCrystal().Save(base);
+    EXPECT_EQ(DirectoryEntries(base.substr(0, base.rfind('/'))),
+              (std::vector<std::string>{"0.cif", "0.crystal", "0.gjf", "0.xyz"}));
 }

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -212,6 +213,131 @@ TEST(ForwardPass, OverflowingDifferencesGiveZeroNotNaN) {
     EXPECT_EQ(probabilities[0], std::vector<double>({1.0, 0.0, 0.0}));
 }
 
+// The propagation as N x N dense matrices: P_1 = (D A) D, P_k = P_(k-1) P_1 and
+// S = sum over k of (P_k H) W_k, with the typer's factor 0 for an atom without bonds.
+std::vector<std::vector<double>> DenseForwardPass(const AtomTyper& typer, const std::vector<int>& z,
+                                                  const Eigen::MatrixXd& a) {
+    const Eigen::Index n = Eigen::Index(z.size());
+    Eigen::MatrixXd d = Eigen::MatrixXd::Zero(n, n), x(n, 1);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const double degree = a.col(i).sum();
+        d(i, i) = degree == 0.0 ? 0.0 : std::pow(degree, -0.5);
+        x(i, 0) = z[i];
+    }
+    std::vector<Eigen::MatrixXd> p(typer.K + 1);
+    p[0] = Eigen::MatrixXd::Identity(n, n);
+    p[1] = (d * a) * d;
+    for (int k = 2; k <= typer.K; ++k) p[k] = p[k - 1] * p[1];
+    std::vector<std::vector<double>> probabilities(z.size(), std::vector<double>(1, 1.0));
+    for (const auto& model : typer.models) {
+        Eigen::MatrixXd h = x;
+        for (const AtomTyper::Layer& layer : model.second) {
+            Eigen::MatrixXd s = Eigen::MatrixXd::Zero(n, layer.weights[0].cols());
+            for (int k = 0; k <= typer.K; ++k) s += (p[k] * h) * layer.weights[k];
+            s.rowwise() += layer.bias;
+            h = s.unaryExpr([](double v) { return v < 0.0 ? 0.0 : v; });
+        }
+        for (Eigen::Index r = 0; r < n; ++r) {
+            if (z[r] != model.first) continue;
+            std::vector<double>& row = probabilities[r];
+            row.assign(h.cols(), 0.0);
+            for (Eigen::Index j = 0; j < h.cols(); ++j) {
+                double sum = 0.0;
+                for (Eigen::Index i = 0; i < h.cols(); ++i) sum += std::exp(h(r, i) - h(r, j));
+                row[j] = 1.0 / sum;
+            }
+        }
+    }
+    return probabilities;
+}
+
+struct ParityCase {
+    std::string name;
+    std::vector<int> atomicNumbers;
+    Bonds bonds;
+};
+
+// A molecule-like graph of n atoms: a random tree of at most four bonds per atom, some ring
+// closures, every element with a network and some without, and one atom left alone.
+ParityCase RandomMolecule(int n, unsigned seed) {
+    const std::vector<int> elements = {1, 1, 1, 6, 6, 6, 7, 8, 5, 9, 15, 16, 17, 35, 53, 14, 11};
+    std::mt19937 random(seed);
+    ParityCase c{"Random" + std::to_string(n), {}, {}};
+    std::vector<int> degree(n, 0);
+    for (int i = 0; i < n; ++i) c.atomicNumbers.push_back(elements[random() % elements.size()]);
+    const auto bond = [&](int i, int j) {
+        if (i == j || degree[i] >= 4 || degree[j] >= 4) return;
+        for (const auto& b : c.bonds)
+            if ((b.first == i && b.second == j) || (b.first == j && b.second == i)) return;
+        c.bonds.push_back({i, j});
+        ++degree[i];
+        ++degree[j];
+    };
+    for (int i = 1; i + 1 < n; ++i) bond(i, int(random() % i));
+    for (int k = 0; k < n / 8; ++k) bond(int(random() % (n - 1)), int(random() % (n - 1)));
+    return c;
+}
+
+// A cage of sixty atoms of three bonds each: rings of 5, 15, 20, 15 and 5 atoms joined in turn.
+Bonds CageOfSixty() {
+    Bonds bonds;
+    const auto ring = [&](int first, int size, int step) {
+        for (int i = 0; i < size; ++i) bonds.push_back({first + i * step, first + ((i + 1) % size) * step});
+    };
+    ring(0, 5, 1);
+    ring(5, 15, 1);
+    ring(20, 20, 1);
+    ring(40, 15, 1);
+    ring(55, 5, 1);
+    for (int i = 0; i < 5; ++i) {
+        bonds.push_back({i, 5 + 3 * i});
+        bonds.push_back({6 + 3 * i, 20 + 4 * i});
+        bonds.push_back({7 + 3 * i, 23 + 4 * i});
+        bonds.push_back({21 + 4 * i, 40 + 3 * i});
+        bonds.push_back({22 + 4 * i, 41 + 3 * i});
+        bonds.push_back({42 + 3 * i, 55 + i});
+    }
+    return bonds;
+}
+
+const std::vector<ParityCase> ParityCases = {
+    RandomMolecule(12, 5u),
+    RandomMolecule(300, 17u),
+    {"CageOfSixty", std::vector<int>(60, 6), CageOfSixty()},
+    {"IonPairAndWater", {11, 17, 8, 1, 1}, {{2, 3}, {2, 4}}},
+};
+
+void PrintTo(const ParityCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SparseParity : public testing::TestWithParam<ParityCase> {};
+
+// The trained networks give the probabilities of the dense form to 1e-12 relative.
+TEST_P(SparseParity, ProbabilitiesOfTheDenseForm) {
+    const ParityCase& c = GetParam();
+    const AtomTyper typer;
+    const int n = int(c.atomicNumbers.size());
+    const Eigen::MatrixXd adjacency = Adjacency(n, c.bonds);
+    std::vector<std::vector<double>> probabilities;
+    typer.CalcTAGCN(c.atomicNumbers, Eigen::SparseMatrix<double>(adjacency.sparseView()), probabilities);
+    const std::vector<std::vector<double>> dense = DenseForwardPass(typer, c.atomicNumbers, adjacency);
+    ASSERT_EQ(probabilities.size(), dense.size());
+    int spread = 0;  // atoms whose probabilities differ from atom to atom of the element
+    for (int r = 0; r < n; ++r) {
+        ASSERT_EQ(probabilities[r].size(), dense[r].size()) << "atom " << r;
+        for (std::size_t j = 0; j < dense[r].size(); ++j)
+            EXPECT_LE(std::abs(probabilities[r][j] - dense[r][j]), 1e-12 * dense[r][j]) << "atom " << r << " name " << j;
+        spread += r > 0 && c.atomicNumbers[r] == c.atomicNumbers[r - 1] && dense[r] != dense[r - 1];
+    }
+    if (n > 100) {
+        EXPECT_GT(spread, 10);  // the graph shapes the result, not the element alone
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Molecules, SparseParity, testing::ValuesIn(ParityCases),
+                         [](const testing::TestParamInfo<ParityCase>& info) { return info.param.name; });
+
 TEST(ForwardPass, NoAtoms) {
     const Table table = ChlorineTable();
     const AtomTyper typer(table.data());
@@ -374,8 +500,11 @@ TEST(TypeChoice, NeighbourCountsFromTheAdjacency) {
     Eigen::MatrixXd a = Adjacency(4, {{0, 1}, {0, 2}, {0, 3}});
     a(1, 1) = 1.0;
     a(0, 2) = a(2, 0) = 2.0;
-    EXPECT_EQ(AtomTyper::NeighbourCounts(a), std::vector<int>({3, 1, 1, 1}));
-    EXPECT_TRUE(AtomTyper::NeighbourCounts(Eigen::MatrixXd(0, 0)).empty());
+    EXPECT_EQ(AtomTyper::NeighbourCounts(a.sparseView()), std::vector<int>({3, 1, 1, 1}));
+    Eigen::SparseMatrix<double> withZero = a.sparseView();
+    withZero.coeffRef(1, 2) = 0.0;  // a stored zero is no bond
+    EXPECT_EQ(AtomTyper::NeighbourCounts(withZero), std::vector<int>({3, 1, 1, 1}));
+    EXPECT_TRUE(AtomTyper::NeighbourCounts(Eigen::SparseMatrix<double>(0, 0)).empty());
 }
 
 // Which names an atom of ring size `ring` may receive: a one-hot probability on name j

@@ -85,6 +85,12 @@ TEST(MoleculeTest, XYZTextsGiveAtomCountsOrTheirMessage) {
         {"1\nt\nO 0 0 z\n", 0, count + "O 0 0 z" + numbers},
         {"1\nt\nO 0,5 0 0\n", 0, count + "O 0,5 0 0" + numbers},
         {"1\nt\nQq 0 0 z\n", 0, count + "Qq 0 0 z" + numbers},
+        // Coordinates beyond the range of a double (infinite, or NaN as 0 times infinity).
+        {"1\nt\nO 1e400 0 0\n", 0, count + "O 1e400 0 0" + numbers},
+        {"1\nt\nO 0 -1e400 0\n", 0, count + "O 0 -1e400 0" + numbers},
+        {"1\nt\nO 0 0 0e400\n", 0, count + "O 0 0 0e400" + numbers},
+        {"1\nt\nO inf nan 0\n", 0, count + "O inf nan 0" + numbers},
+        {"1\nt\nO 1e308 -1e308 1e-400\n", 1, ""},
         {"1\nt\nco 0 0 0\n", 0, "Unknown element: \"co" + unknown},
         {"1\nt\nCO 0 0 0\n", 0, "Unknown element: \"CO" + unknown},
         {"2\nt\nH 0 0 0\nD 0 0 1\n", 0, "Unknown element: \"D" + unknown},

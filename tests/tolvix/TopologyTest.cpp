@@ -1,7 +1,9 @@
 #include "Topology.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -172,6 +174,8 @@ TEST(TopologyTest, AtomRecordsTakeTheResidueNameFromTheFileName) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"benzene.xyz", "BENZ"}, {"mol.xyz", "MOL"}, {"a.xyz", "A"}, {"ab", "AB"},
         {"x.y.z", "X.Y"},        {"mol", "MOL"},     {".hidden.xyz", ".HID"},
+        // White space would split the PSF's residue column in two.
+        {"sp ace.xyz", "SP_A"},  {"a\tb.xyz", "A_B"}, {" x.xyz", "_X"},     {"a\nb c", "A_B_"},
     };
     for (const auto& c : cases) {
         const std::string path = dir + c.first;
@@ -266,6 +270,48 @@ TEST(TopologyTest, GraphDumpUsesZeroBasedIndices) {
     EXPECT_EQ(ReadFile(path), "8 1 1 \n0 1 0 2 \n");
 }
 
+// Export leaves exactly the seven files, each complete under its own name: an older file is
+// replaced whole and keeps its permissions, a new one gets those the umask allows, a symbolic
+// link stays and its file is replaced, and no temporary file stays behind.
+TEST(TopologyTest, ExportLeavesTheSevenFilesAndNothingElse) {
+    const Topology topology = BuildQuietly({{"O", 0, 0, 0.1173}, {"H", 0, 0.7572, -0.4692}, {"H", 0, -0.7572, -0.4692}});
+    const mode_t mask = umask(022);
+    const std::string dir = tolvix_test::ScratchDir() + "export/";
+    const std::string elsewhere = tolvix_test::ScratchDir() + "elsewhere/";
+    ASSERT_TRUE(std::filesystem::create_directories(dir));
+    ASSERT_TRUE(std::filesystem::create_directories(elsewhere));
+    std::ofstream(dir + "w.gjf") << std::string(10000, '#');
+    ASSERT_EQ(chmod((dir + "w.gjf").c_str(), 0640), 0);
+    std::ofstream(elsewhere + "linked.xyz") << "older\n";
+    std::filesystem::create_symlink("../elsewhere/linked.xyz", dir + "w-rigid.xyz");
+    topology.Export(dir + "w");
+    umask(mask);
+
+    const std::vector<std::string> names = Topology::OutputNames(dir + "w");
+    const std::vector<std::string> suffixes = {".gjf", "-bonding.xyz", "-rigid.xyz", "-cycles.txt",
+                                               ".psf", "-naive.prm",   "-sprevin.xyz"};
+    ASSERT_EQ(names.size(), suffixes.size());
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], dir + "w" + suffixes[i]);
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) found.push_back(entry.path().string());
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> expected = names;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+    for (const std::string& name : names) {
+        struct stat status;
+        ASSERT_EQ(stat(name.c_str(), &status), 0) << name;
+        EXPECT_EQ(status.st_mode & 07777, name == dir + "w.gjf" ? 0640u : 0644u) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "w-rigid.xyz"));
+    EXPECT_EQ(ReadFile(elsewhere + "linked.xyz").compare(0, 2, "3\n"), 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere), {}), 1);
+    const std::string gjf = ReadFile(dir + "w.gjf");
+    EXPECT_EQ(gjf.compare(0, 22, "#N Geom(Connectivity)\n"), 0) << gjf;
+    EXPECT_EQ(gjf.find("##"), std::string::npos) << gjf;
+    EXPECT_EQ(ReadFile(dir + "w-cycles.txt"), "");
+}
+
 TEST(TopologyTest, WritersReportFilesTheyCannotOpenOrWrite) {
     const Topology topology = BuildQuietly({{"C", 0, 0, 0}});
     const std::string missing = tolvix_test::ScratchDir() + "no-such-dir/out";
@@ -283,7 +329,13 @@ TEST(TopologyTest, WritersReportFilesTheyCannotOpenOrWrite) {
                  "Cannot open \"" + missing + "\" to export XYZ file.");
     EXPECT_FATAL(topology.ExportDL(missing), "src/Topology",
                  "Cannot open \"" + missing + "\" to export cycles.");
-    // /dev/full accepts the open but fails every write, as a full disk does.
+    // A directory in the place of the file cannot be opened for writing.
+    const std::string directory = tolvix_test::ScratchDir() + "a-directory.psf";
+    ASSERT_TRUE(std::filesystem::create_directories(directory));
+    EXPECT_FATAL(topology.ExportPSF(directory), "src/Topology",
+                 "Cannot open \"" + directory + "\" to export PSF file.");
+    // /dev/full accepts the open but fails every write, as a full disk does; a device is written
+    // in place, never replaced.
     const std::string full = "Cannot write \"/dev/full\": No space left on device.";
     EXPECT_FATAL(topology.ExportGJF("/dev/full"), "src/Topology", full);
     EXPECT_FATAL(topology.ExportBondingXYZ("/dev/full"), "src/Topology", full);

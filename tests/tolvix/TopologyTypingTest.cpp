@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -181,7 +182,7 @@ TEST_P(TyperInputs, RingsAndRingSizes) {
     EXPECT_EQ(topology.GetCycles(), c.rings);
     std::vector<int> atomicNumbers;
     std::vector<int> ringSizes;
-    Eigen::MatrixXd adjacency;
+    Eigen::SparseMatrix<double> adjacency;
     topology.BuildTyperInputs(atomicNumbers, ringSizes, adjacency);
     EXPECT_EQ(ringSizes, c.ringSizes);
 }
@@ -236,7 +237,7 @@ TEST(TyperInputs, AtomicNumbersAndAdjacency) {
     const Topology topology = Build(atoms);
     std::vector<int> atomicNumbers = {99};
     std::vector<int> ringSizes = {99};
-    Eigen::MatrixXd adjacency = Eigen::MatrixXd::Constant(2, 2, 7.0);
+    Eigen::SparseMatrix<double> adjacency = Eigen::MatrixXd::Constant(2, 2, 7.0).sparseView();
     topology.BuildTyperInputs(atomicNumbers, ringSizes, adjacency);
 
     EXPECT_EQ(atomicNumbers, (std::vector<int>{6, 6, 6, 6, 6, 6, 1, 1, 1, 1, 1, 1, 11, 0}));
@@ -252,7 +253,7 @@ TEST(TyperInputs, AtomicNumbersAndAdjacency) {
             expected(bond.second, bond.first) = 1.0;
         }
     }
-    EXPECT_EQ(adjacency, expected);
+    EXPECT_EQ(Eigen::MatrixXd(adjacency), expected);
 }
 
 // With ring search skipped the ring list is empty and every atom has ring size 0.
@@ -261,7 +262,7 @@ TEST(TyperInputs, SkippedRingSearchGivesRingSizeZero) {
     EXPECT_TRUE(topology.GetCycles().empty());
     std::vector<int> atomicNumbers;
     std::vector<int> ringSizes;
-    Eigen::MatrixXd adjacency;
+    Eigen::SparseMatrix<double> adjacency;
     topology.BuildTyperInputs(atomicNumbers, ringSizes, adjacency);
     EXPECT_EQ(ringSizes, std::vector<int>(12, 0));
     EXPECT_EQ(adjacency.sum(), 24.0);
@@ -271,11 +272,11 @@ TEST(TyperInputs, OneAtomWithoutBonds) {
     const Topology topology = Build({{"O", {0, 0}}});
     std::vector<int> atomicNumbers;
     std::vector<int> ringSizes;
-    Eigen::MatrixXd adjacency;
+    Eigen::SparseMatrix<double> adjacency;
     topology.BuildTyperInputs(atomicNumbers, ringSizes, adjacency);
     EXPECT_EQ(atomicNumbers, std::vector<int>{8});
     EXPECT_EQ(ringSizes, std::vector<int>{0});
-    EXPECT_EQ(adjacency, Eigen::MatrixXd::Zero(1, 1));
+    EXPECT_EQ(Eigen::MatrixXd(adjacency), Eigen::MatrixXd::Zero(1, 1));
     EXPECT_NE(topology.GetAtoms()[0].atomType, "X");
 }
 
@@ -298,6 +299,37 @@ TEST(RingList, NaphthaleneNumberings) {
     EXPECT_EQ(shifted.GetCycles(), (std::vector<std::vector<int>>{{0, 1, 2, 3, 4, 9}, {4, 5, 6, 7, 8, 9}}));
 }
 
+// A fullerene and graphene flakes (written by tests/data/tolvix/make_frameworks.py): bonds
+// perceived from the coordinates, and every chordless ring listed however many there are.
+TEST(RingList, FusedCarbonFrameworks) {
+    struct Case {
+        std::string file;
+        std::size_t bonds;
+        std::map<std::size_t, int> sizes;  // ring size -> number of rings
+    };
+    const std::vector<Case> cases = {
+        {"c60.xyz", 90, {{5, 12},     {6, 20},     {11, 60},    {12, 30},    {13, 60},    {14, 120},   {15, 152},
+                         {16, 420},   {17, 600},   {18, 1270},  {19, 2460},  {20, 5088},  {21, 8880},  {22, 12090},
+                         {23, 15240}, {24, 16580}, {25, 17880}, {26, 19620}, {27, 20820}, {28, 23550}, {29, 24660},
+                         {30, 25520}, {31, 23640}, {32, 18000}, {33, 11280}, {34, 4920},  {35, 1800},  {36, 470}}},
+        {"graphene-48.xyz", 63, {{6, 16},   {12, 18},  {14, 21},  {16, 32}, {18, 74}, {20, 118}, {22, 196},
+                                 {24, 290}, {26, 321}, {28, 230}, {30, 98}, {32, 20}, {34, 1}}},
+        {"graphene-64.xyz", 85, {{6, 22},    {12, 26},   {14, 31},   {16, 49},   {18, 118},  {20, 205}, {22, 374},
+                                 {24, 660},  {26, 1046}, {28, 1525}, {30, 2004}, {32, 2189}, {34, 1829}, {36, 1135},
+                                 {38, 551},  {40, 227},  {42, 82},   {44, 36},   {46, 9}}},
+    };
+    for (const Case& c : cases) {
+        Molecule molecule;
+        molecule.LoadFromXYZFile(std::string(TEST_DATA_DIR) + "/tolvix/" + c.file);
+        Topology topology;
+        topology.Build(molecule, true);
+        EXPECT_EQ(topology.GetBonds().size(), c.bonds) << c.file;
+        std::map<std::size_t, int> sizes;
+        for (const std::vector<int>& ring : topology.GetCycles()) ++sizes[ring.size()];
+        EXPECT_EQ(sizes, c.sizes) << c.file;
+    }
+}
+
 // The typing step hands exactly these inputs to the typer and keeps its names in atom order.
 TEST(IdentifyTypes, KeepsWhatTheTyperReturnsForTheInputs) {
     for (std::vector<Atom> atoms : {Indole(), Naphthalene(), Chain()}) {
@@ -305,7 +337,7 @@ TEST(IdentifyTypes, KeepsWhatTheTyperReturnsForTheInputs) {
         const Topology topology = Build(atoms);
         std::vector<int> atomicNumbers;
         std::vector<int> ringSizes;
-        Eigen::MatrixXd adjacency;
+        Eigen::SparseMatrix<double> adjacency;
         topology.BuildTyperInputs(atomicNumbers, ringSizes, adjacency);
         std::vector<std::string> types;
         AtomTyper().Type(atomicNumbers, ringSizes, adjacency, types);

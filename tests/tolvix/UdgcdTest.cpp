@@ -1,7 +1,9 @@
 #include "udgcd.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <map>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <random>
@@ -42,7 +44,9 @@ Bonds Join(Bonds a, const Bonds& b) {
 }
 
 std::vector<Ring> Rings(const Graph& g) {
-    return udgcd::FindCycles<Vertex>(g);
+    std::vector<Ring> rings(1, Ring{99});
+    EXPECT_EQ(udgcd::FindCycles<Vertex>(g, rings), udgcd::Status::Complete);
+    return rings;
 }
 
 struct RingCase {
@@ -110,85 +114,114 @@ TEST_P(RingFinder, ListsEveryChordlessRingOnceInOrder) {
 INSTANTIATE_TEST_SUITE_P(Molecules, RingFinder, testing::ValuesIn(RingCases),
                          [](const testing::TestParamInfo<RingCase>& info) { return info.param.name; });
 
-TEST(RingFinder, StartVerticesComeFromBackEdges) {
-    Rings(MakeGraph(10, Join(RingBonds({0, 1, 2, 3, 4, 5}), RingBonds({4, 6, 7, 8, 9, 5}))));
-    EXPECT_EQ(udgcd::CycleDetector<Vertex>::v_source_vertex, Ring({5, 6}));
-    // The second back edge, 3-1, touches the start vertex 3 already listed.
-    Rings(MakeGraph(4, {{0, 1}, {0, 3}, {1, 2}, {1, 3}, {2, 3}}));
-    EXPECT_EQ(udgcd::CycleDetector<Vertex>::v_source_vertex, Ring({3}));
-    // Every search starts afresh.
-    Rings(MakeGraph(3, {{0, 1}, {1, 2}}));
-    EXPECT_TRUE(udgcd::CycleDetector<Vertex>::v_source_vertex.empty());
+// Ring counts by size.
+std::map<std::size_t, int> Sizes(const std::vector<Ring>& rings) {
+    std::map<std::size_t, int> sizes;
+    for (const Ring& r : rings) ++sizes[r.size()];
+    return sizes;
 }
 
-TEST(RingFinder, ExplorationRecordsWalksInNeighbourOrder) {
-    const Graph g = MakeGraph(10, Join(RingBonds({0, 1, 2, 3, 4, 5}), RingBonds({4, 6, 7, 8, 9, 5})));
-    std::vector<Ring> paths(1, Ring{5});
-    std::vector<Ring> walks;
-    udgcd::explore<Vertex>(5, g, paths, walks);
-    const std::vector<Ring> fromFive = {{5, 0, 1, 2, 3, 4, 5},
-                                        {5, 4, 3, 2, 1, 0, 5},
-                                        {5, 4, 6, 7, 8, 9, 5},
-                                        {5, 9, 8, 7, 6, 4, 3, 2, 1, 0, 5},
-                                        {5, 9, 8, 7, 6, 4, 5}};
-    EXPECT_EQ(walks, fromFive);
-    EXPECT_EQ(paths, std::vector<Ring>(1, Ring{5}));
-
-    paths.assign(1, Ring{6});
-    udgcd::explore<Vertex>(6, g, paths, walks);
-    const std::vector<Ring> fromSix = {{6, 4, 3, 2, 1, 0, 5, 4},
-                                       {6, 4, 5, 0, 1, 2, 3, 4},
-                                       {6, 4, 5, 9, 8, 7, 6},
-                                       {6, 7, 8, 9, 5, 0, 1, 2, 3, 4, 5},
-                                       {6, 7, 8, 9, 5, 4, 3, 2, 1, 0, 5},
-                                       {6, 7, 8, 9, 5, 4, 6}};
-    EXPECT_EQ(std::vector<Ring>(walks.begin() + 5, walks.end()), fromSix);
-
-    // Only rings walked both ways survive, in the direction recorded first.
-    EXPECT_EQ(udgcd::RemoveOppositePairs(walks),
-              std::vector<Ring>({{5, 0, 1, 2, 3, 4, 5}, {5, 4, 6, 7, 8, 9, 5}, {6, 4, 5, 9, 8, 7, 6}}));
+// Fused hexagons of a honeycomb, each given by its centre (i, j) on the lattice of centres;
+// atoms are numbered in the order in which the hexagons first reach them.
+std::pair<int, Bonds> Polyhex(const std::vector<std::pair<int, int>>& centres) {
+    std::map<std::pair<long, long>, int> atoms;
+    Bonds bonds;
+    for (const auto& c : centres) {
+        int corner[6];
+        for (int k = 0; k < 6; ++k) {
+            const double angle = (90.0 + 60.0 * k) * std::acos(-1.0) / 180.0;
+            const double x = std::sqrt(3.0) * (c.first + 0.5 * c.second) + std::cos(angle);
+            const double y = 1.5 * c.second + std::sin(angle);
+            const std::pair<long, long> key(std::lround(x * 1000), std::lround(y * 1000));
+            const auto found = atoms.emplace(key, int(atoms.size()));
+            corner[k] = found.first->second;
+        }
+        for (int k = 0; k < 6; ++k) bonds.push_back({corner[k], corner[(k + 1) % 6]});
+    }
+    return {int(atoms.size()), bonds};
 }
 
-TEST(RingFinder, PairingDropsUnpairedAndTailedWalks) {
-    EXPECT_TRUE(udgcd::RemoveOppositePairs(std::vector<Ring>{{0, 1, 2, 0}}).empty());
-    // A ring reached along a tail, walked both ways round.
-    EXPECT_TRUE(udgcd::RemoveOppositePairs(std::vector<Ring>{{3, 0, 1, 2, 0}, {3, 0, 2, 1, 0}}).empty());
-    EXPECT_EQ(udgcd::RemoveOppositePairs(std::vector<Ring>{{0, 1, 2, 0}, {1, 2, 3, 1}, {0, 2, 1, 0}}),
-              std::vector<Ring>({{0, 1, 2, 0}}));
+// The dodecahedron: outer face 0-4, a zigzag belt 5-14, inner face 15-19.
+Bonds Dodecahedron() {
+    Bonds bonds = Join(RingBonds({0, 1, 2, 3, 4}), RingBonds({15, 16, 17, 18, 19}));
+    bonds = Join(bonds, RingBonds({5, 10, 6, 11, 7, 12, 8, 13, 9, 14}));
+    for (int i = 0; i < 5; ++i) bonds = Join(bonds, {{i, i + 5}, {i + 10, i + 15}});
+    return bonds;
 }
 
-TEST(RingFinder, NormalFormSortingAndRepeats) {
-    EXPECT_EQ(udgcd::GetSortedTrimmed(Ring{5, 4, 6, 7, 8, 9, 5}), Ring({4, 5, 9, 8, 7, 6}));
-    EXPECT_EQ(udgcd::GetSortedTrimmed(Ring{3, 0, 1, 2, 3}), Ring({0, 1, 2, 3}));
-    EXPECT_EQ(udgcd::GetSortedTrimmed(Ring{2, 7, 4, 9, 3, 2}), Ring({2, 3, 9, 4, 7}));
-    Ring rotated{7, 3, 1, 4};
-    udgcd::PutSmallestElemFirst(rotated);
-    EXPECT_EQ(rotated, Ring({1, 4, 7, 3}));
-    // Sorted element by element as unsigned numbers, a prefix first, each ring once.
-    EXPECT_EQ(udgcd::RemoveIdentical(std::vector<Ring>{
-                  {10, 11, 12, 10}, {4, 5, 9, 8, 7, 6, 4}, {2, 0, 1, 2}, {6, 4, 5, 9, 8, 7, 6}, {1, 0, 2, 3, 1}}),
-              std::vector<Ring>({{0, 1, 2}, {0, 1, 3, 2}, {4, 5, 9, 8, 7, 6}, {10, 11, 12}}));
+struct FrameworkCase {
+    std::string name;
+    int numAtoms;
+    Bonds bonds;
+    std::map<std::size_t, int> sizes;  // ring size -> number of chordless rings
+};
+
+const std::pair<int, Bonds> Pyrene = Polyhex({{0, 0}, {1, 0}, {0, 1}, {1, 1}});
+const std::pair<int, Bonds> Coronene = Polyhex({{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {-1, 1}, {0, -1}, {1, -1}});
+
+// Fused rings and cages: the larger chordless rings around shared atoms and across faces.
+const std::vector<FrameworkCase> FrameworkCases = {
+    {"Pyrene", Pyrene.first, Pyrene.second, {{6, 4}, {12, 2}, {14, 1}}},
+    {"Coronene", Coronene.first, Coronene.second, {{6, 7}, {12, 6}, {14, 6}, {16, 6}, {18, 10}}},
+    {"Dodecahedrane", 20, Dodecahedron(), {{5, 12}, {9, 20}, {10, 36}, {11, 60}, {12, 40}}},
+};
+
+void PrintTo(const FrameworkCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST(RingFinder, ChordFilterTestsEveryNonAdjacentPair) {
-    // Cubane: its three six-membered rings with a chord from the last atom to atom 2,
-    // the chordless faces and six-membered rings, and a triangle that needs no test.
-    const Graph cubane = MakeGraph(8, CubaneBonds);
-    const std::vector<Ring> rings = {{0, 1, 2, 3}, {0, 3, 7, 6, 5, 4}, {1, 2, 6, 7, 4, 5},
-                                     {2, 3, 7, 4, 5, 6}, {0, 1, 2, 6, 7, 4}, {0, 1, 2, 6, 5, 4}};
-    EXPECT_EQ(udgcd::RemoveNonChordless(rings, cubane), std::vector<Ring>({{0, 1, 2, 3}, {0, 1, 2, 6, 7, 4}}));
-    const Graph triangle = MakeGraph(3, RingBonds({0, 1, 2}));
-    EXPECT_EQ(udgcd::RemoveNonChordless(std::vector<Ring>{{0, 1, 2}}, triangle), std::vector<Ring>({{0, 1, 2}}));
+class Frameworks : public testing::TestWithParam<FrameworkCase> {};
+
+TEST_P(Frameworks, RingCountsBySize) {
+    const FrameworkCase& c = GetParam();
+    const std::vector<Ring> rings = Rings(MakeGraph(c.numAtoms, c.bonds));
+    EXPECT_EQ(Sizes(rings), c.sizes);
+    EXPECT_TRUE(std::is_sorted(rings.begin(), rings.end()));
+    EXPECT_EQ(std::adjacent_find(rings.begin(), rings.end()), rings.end());
 }
 
-TEST(RingFinderDeathTest, InvariantsStopTheProcess) {
-    EXPECT_DEATH(udgcd::GetSortedTrimmed(Ring{0, 1, 2}), "src/udgcd: Assertion `v_in.front\\(\\) == v_in.back\\(\\)'");
-    EXPECT_DEATH(udgcd::GetSortedTrimmed(Ring{0, 0}), "Assertion `v_in.size\\(\\) > 2'");
-    EXPECT_DEATH(udgcd::RemoveIdentical(std::vector<Ring>{}), "Assertion `v_cycles.size\\(\\)'");
-    EXPECT_DEATH(udgcd::RemoveOppositePairs(std::vector<Ring>{}), "Assertion `v_cycles.size\\(\\)'");
-    const Graph g = MakeGraph(1, {});
-    std::vector<Ring> paths, walks;
-    EXPECT_DEATH(udgcd::explore<Vertex>(0, g, paths, walks), "Assertion `vv_paths.size\\(\\)>0'");
+INSTANTIATE_TEST_SUITE_P(Molecules, Frameworks, testing::ValuesIn(FrameworkCases),
+                         [](const testing::TestParamInfo<FrameworkCase>& info) { return info.param.name; });
+
+struct BudgetCase {
+    std::string name;
+    udgcd::Budget budget;
+    udgcd::Status status;
+};
+
+// Coronene's 35 rings hold 474 atoms in all.
+const std::vector<BudgetCase> BudgetCases = {
+    {"AmpleBudget", {474, 1000000}, udgcd::Status::Complete},
+    {"OneRingAtomTooFew", {473, 1000000}, udgcd::Status::TooManyRingAtoms},
+    {"NoRingAtoms", {0, 1000000}, udgcd::Status::TooManyRingAtoms},
+    {"NoSteps", {1000000, 0}, udgcd::Status::TooManySteps},
+    {"FewSteps", {1000000, 500}, udgcd::Status::TooManySteps},
+};
+
+void PrintTo(const BudgetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Budgets : public testing::TestWithParam<BudgetCase> {};
+
+TEST_P(Budgets, SearchStopsAtTheFirstLimitMet) {
+    const BudgetCase& c = GetParam();
+    std::vector<Ring> rings(1, Ring{99});
+    EXPECT_EQ(udgcd::FindCycles<Vertex>(MakeGraph(Coronene.first, Coronene.second), rings, c.budget), c.status);
+    if (c.status == udgcd::Status::Complete) {
+        EXPECT_EQ(rings.size(), 35u);
+    } else {
+        EXPECT_TRUE(rings.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Coronene, Budgets, testing::ValuesIn(BudgetCases),
+                         [](const testing::TestParamInfo<BudgetCase>& info) { return info.param.name; });
+
+TEST(Budgets, DefaultsBoundMemoryAndTime) {
+    const udgcd::Budget budget;
+    EXPECT_EQ(budget.maxRingAtoms, 10000000u);
+    EXPECT_EQ(budget.maxSteps, 1000000000u);
 }
 
 // Independent reference: a chordless ring is a vertex set whose induced subgraph is one
@@ -247,6 +280,34 @@ TEST(RingFinder, RandomGraphsGiveExactlyTheChordlessRings) {
         ASSERT_EQ(Rings(MakeGraph(n, bonds)), expected) << "trial " << trial;
     }
     EXPECT_GT(withRings, 100);
+}
+
+// Blocks joined at single atoms and by bridges, and rings sharing atoms with other blocks:
+// up to 14 atoms, checked against the reference.
+TEST(RingFinder, RandomGraphsOfSeveralBlocks) {
+    std::mt19937 random(77031u);
+    for (int trial = 0; trial < 150; ++trial) {
+        const int n = 6 + int(random() % 9);
+        std::vector<std::vector<bool>> bonded(n, std::vector<bool>(n, false));
+        Bonds bonds;
+        const auto bond = [&](int i, int j) {
+            if (i == j || bonded[i][j]) return;
+            bonded[i][j] = bonded[j][i] = true;
+            bonds.push_back({i, j});
+        };
+        // A chain through all atoms in a random order, then short chords: mostly rings of few
+        // atoms that share single atoms or lie apart.
+        std::vector<int> order(n);
+        for (int i = 0; i < n; ++i) order[i] = i;
+        std::shuffle(order.begin(), order.end(), random);
+        for (int i = 0; i + 1 < n; ++i) bond(order[i], order[i + 1]);
+        const int chords = 1 + int(random() % 5);
+        for (int c = 0; c < chords; ++c) {
+            const int a = int(random() % n), span = 2 + int(random() % 4);
+            if (a + span < n) bond(order[a], order[a + span]);
+        }
+        ASSERT_EQ(Rings(MakeGraph(n, bonds)), InducedCycles(n, bonded)) << "trial " << trial;
+    }
 }
 
 }  // namespace

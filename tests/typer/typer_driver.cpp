@@ -381,7 +381,7 @@ void TypeRecord(const Record& record, const AtomTyper& typer, std::vector<int>& 
     miravel::TopologyTestAccess::SetGraph(topology, record.atomicNumbers, record.bonds);
     topology.BuildCycles();
     std::vector<int> atomicNumbers;
-    Eigen::MatrixXd adjacency;
+    Eigen::SparseMatrix<double> adjacency;
     topology.BuildTyperInputs(atomicNumbers, ringSizes, adjacency);
     typer.CalcTAGCN(atomicNumbers, adjacency, probabilities);
     typer.AssignTypes(atomicNumbers, ringSizes, AtomTyper::NeighbourCounts(adjacency), probabilities, types);

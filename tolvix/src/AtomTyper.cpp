@@ -162,35 +162,45 @@ AtomTyper::AtomTyper(const double* weightTable) : K(2) {
 
 void AtomTyper::Type(const std::vector<int>& atomicNumbers, const std::vector<int>& ringSizes,
                      const Eigen::MatrixXd& adjacency, std::vector<std::string>& types) const {
+    Type(atomicNumbers, ringSizes, Eigen::SparseMatrix<double>(adjacency.sparseView()), types);
+}
+
+void AtomTyper::Type(const std::vector<int>& atomicNumbers, const std::vector<int>& ringSizes,
+                     const Eigen::SparseMatrix<double>& adjacency, std::vector<std::string>& types) const {
     std::vector<std::vector<double>> probabilities;
     CalcTAGCN(atomicNumbers, adjacency, probabilities);
     AssignTypes(atomicNumbers, ringSizes, NeighbourCounts(adjacency), probabilities, types);
 }
 
-std::vector<int> AtomTyper::NeighbourCounts(const Eigen::MatrixXd& adjacency) {
+std::vector<int> AtomTyper::NeighbourCounts(const Eigen::SparseMatrix<double>& adjacency) {
     std::vector<int> counts(std::size_t(adjacency.cols()), 0);
-    for (Eigen::Index j = 0; j < adjacency.cols(); ++j)
-        for (Eigen::Index i = 0; i < adjacency.rows(); ++i) counts[std::size_t(j)] += i != j && adjacency(i, j) != 0.0;
+    for (Eigen::Index j = 0; j < adjacency.outerSize(); ++j)
+        for (Eigen::SparseMatrix<double>::InnerIterator it(adjacency, j); it; ++it)
+            counts[std::size_t(it.col())] += it.row() != it.col() && it.value() != 0.0;
     return counts;
 }
 
 void AtomTyper::CalcTAGCN(const std::vector<int>& atomicNumbers, const Eigen::MatrixXd& adjacency,
+                          std::vector<std::vector<double>>& probabilities) const {
+    CalcTAGCN(atomicNumbers, Eigen::SparseMatrix<double>(adjacency.sparseView()), probabilities);
+}
+
+// The hop-k features P_k H are formed as P_1 (P_(k-1) H) with the sparse P_1 = D A D, which
+// equals (P_1^k) H: the work grows with the bonds, never with N^2.
+void AtomTyper::CalcTAGCN(const std::vector<int>& atomicNumbers, const Eigen::SparseMatrix<double>& adjacency,
                           std::vector<std::vector<double>>& probabilities) const {
     const Eigen::Index n = Eigen::Index(atomicNumbers.size());
     std::vector<int> elements(atomicNumbers);
     std::sort(elements.begin(), elements.end());
     elements.erase(std::unique(elements.begin(), elements.end()), elements.end());
 
-    Eigen::MatrixXd D = Eigen::MatrixXd::Zero(n, n);
+    Eigen::VectorXd factor(n);
     Eigen::MatrixXd X(n, 1);
     for (Eigen::Index i = 0; i < n; ++i) {
-        D(i, i) = DegreeFactor(adjacency.col(i).sum());
+        factor(i) = DegreeFactor(adjacency.col(i).sum());
         X(i, 0) = double(atomicNumbers[i]);
     }
-    std::vector<Eigen::MatrixXd> P(K + 1);
-    P[0] = Eigen::MatrixXd::Identity(n, n);
-    P[1] = (D * adjacency) * D;
-    for (int k = 2; k <= K; ++k) P[k] = P[k - 1] * P[1];
+    const Eigen::SparseMatrix<double> P1 = factor.asDiagonal() * adjacency * factor.asDiagonal();
 
     probabilities.assign(atomicNumbers.size(), std::vector<double>(1, 1.0));
     for (int e : elements) {
@@ -200,8 +210,12 @@ void AtomTyper::CalcTAGCN(const std::vector<int>& atomicNumbers, const Eigen::Ma
         // evaluated; only the rows of this element's atoms are kept.
         Eigen::MatrixXd H = X;
         for (const Layer& layer : model->second) {
-            Eigen::MatrixXd S = Eigen::MatrixXd::Zero(n, layer.weights[0].cols());
-            for (int k = 0; k <= K; ++k) S += (P[k] * H) * layer.weights[k];
+            Eigen::MatrixXd S = H * layer.weights[0];
+            Eigen::MatrixXd hop = H;
+            for (int k = 1; k <= K; ++k) {
+                hop = P1 * hop;
+                S += hop * layer.weights[k];
+            }
             S.rowwise() += layer.bias;
             H = S.unaryExpr(&Rectify);
         }

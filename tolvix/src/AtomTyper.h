@@ -4,6 +4,7 @@
 #define MIRAVEL_ATOMTYPER_H
 
 #include <Eigen/Dense>
+#include <Eigen/Sparse>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,14 +56,20 @@ public:
     // like AtomTyperWeights.
     explicit AtomTyper(const double* weightTable);
 
-    // Types a molecule: types receives one name per entry of ringSizes, in atom order. A ring
-    // size is 0, 5, 6 or FiveAndSixRing.
+    // Types a molecule: types receives one name per entry of ringSizes, in atom order. The
+    // adjacency is N x N, 1.0 for every bonded pair; the sparse form lets large molecules
+    // be typed in time and memory that grow with their bonds. A ring size is 0, 5, 6 or
+    // FiveAndSixRing.
     void Type(const std::vector<int>& atomicNumbers, const std::vector<int>& ringSizes,
               const Eigen::MatrixXd& adjacency, std::vector<std::string>& types) const;
+    void Type(const std::vector<int>& atomicNumbers, const std::vector<int>& ringSizes,
+              const Eigen::SparseMatrix<double>& adjacency, std::vector<std::string>& types) const;
 
     // Per atom, the probability of every name of its element's table, or the single
     // value 1.0 for an atom whose element has no network.
     void CalcTAGCN(const std::vector<int>& atomicNumbers, const Eigen::MatrixXd& adjacency,
+                   std::vector<std::vector<double>>& probabilities) const;
+    void CalcTAGCN(const std::vector<int>& atomicNumbers, const Eigen::SparseMatrix<double>& adjacency,
                    std::vector<std::vector<double>>& probabilities) const;
 
     // Per atom, the most probable eligible name (the first of equal maxima). A name is
@@ -76,7 +83,7 @@ public:
 
     // Per atom, the number of atoms bonded to it: the nonzero entries of its column of the
     // adjacency outside the diagonal.
-    static std::vector<int> NeighbourCounts(const Eigen::MatrixXd& adjacency);
+    static std::vector<int> NeighbourCounts(const Eigen::SparseMatrix<double>& adjacency);
 
     std::map<int, std::vector<Layer>> models;
     int K;

@@ -1,5 +1,6 @@
 #include "Molecule.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "FatalError.h"
@@ -48,6 +49,12 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
     return !failed;
 }
 
+// A coordinate: a real number that a double holds ("1e400" overflows to infinity, "0e400" gives
+// NaN), for no later step can place, measure or write such an atom.
+bool ParseCoordinate(const std::string& text, double& value) {
+    return Parser::ParseRealNumber(text, value) && std::isfinite(value);
+}
+
 // Columns first .. first + width - 1 (counted from 1) of a record, or as many of them as it has.
 std::string Field(const std::string& record, std::string::size_type first, std::string::size_type width) {
     return first - 1 < record.size() ? record.substr(first - 1, width) : std::string();
@@ -77,8 +84,7 @@ void Molecule::LoadFromPDBFile(const std::string& path) {
         if (record.compare(0, 4, "ATOM") != 0 && record.compare(0, 6, "HETATM") != 0) continue;
         const std::string x = Field(record, 31, 8), y = Field(record, 39, 8), z = Field(record, 47, 8);
         double value = 0.0;
-        if (!Parser::ParseRealNumber(x, value) || !Parser::ParseRealNumber(y, value) ||
-            !Parser::ParseRealNumber(z, value)) {
+        if (!ParseCoordinate(x, value) || !ParseCoordinate(y, value) || !ParseCoordinate(z, value)) {
             MIRAVEL_FATAL(Source, "Incorrect PDB format in \"%s\" at \"%s\".", path.c_str(), record.c_str());
         }
         lines.push_back(NormalizeElement(Field(record, 77, 2)) + " " + x + " " + y + " " + z);
@@ -128,8 +134,8 @@ void Molecule::LoadFromXYZStrings(const std::vector<std::string>& lines) {
                           filename.c_str(), line.c_str());
         }
         pravex::Vec3D position;
-        if (!Parser::ParseRealNumber(words[1], position.x) || !Parser::ParseRealNumber(words[2], position.y) ||
-            !Parser::ParseRealNumber(words[3], position.z)) {
+        if (!ParseCoordinate(words[1], position.x) || !ParseCoordinate(words[2], position.y) ||
+            !ParseCoordinate(words[3], position.z)) {
             MIRAVEL_FATAL(Source, "Incorrect XYZ format in \"%s\" at \"%s\": 3 real numbers are expected.",
                           filename.c_str(), line.c_str());
         }

@@ -1,14 +1,21 @@
 #include "Topology.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <boost/graph/adjacency_list.hpp>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 
 #include "AtomTyper.h"
@@ -24,13 +31,75 @@ namespace {
 
 const char* const Source = "src/Topology";
 
-// Closes the file; returns 0 when everything written reached it, else an error number.
-int CloseFile(std::FILE* file) {
-    errno = 0;
+// Writes size bytes of data to fd; returns 0, or the error number of the call that failed.
+int WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+// Puts size bytes of data into the file fileName; what names the content in the message of a
+// file that cannot be opened. The data go to a new file beside the target, renamed onto it only
+// when complete, so a failure (a full disk) never leaves a cut or empty file, nor harms an older
+// file of that name. The new file takes the permissions of the file it replaces, or those a new
+// file gets; a symbolic link stays and the file it names is replaced. A target that exists but
+// is no regular file (a device, a pipe) is written in place: it can neither be cut nor be
+// replaced.
+void PlaceFile(const std::string& fileName, const char* what, const char* data, std::size_t size) {
+    struct stat target;
+    const bool exists = stat(fileName.c_str(), &target) == 0;
+    const bool inPlace = exists && !S_ISREG(target.st_mode);
+    std::string place = fileName;
+    if (exists && !inPlace) {
+        const std::unique_ptr<char, void (*)(void*)> resolved(realpath(fileName.c_str(), nullptr), std::free);
+        if (resolved != nullptr) place = resolved.get();
+    }
+    std::string temporary = place + ".XXXXXX";
+    int fd = -1;
+    if (inPlace) {
+        fd = open(fileName.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    } else if (!exists || access(fileName.c_str(), W_OK) == 0) {
+        fd = mkstemp(&temporary[0]);
+    }
+    if (fd < 0) MIRAVEL_FATAL(Source, "Cannot open \"%s\" to export %s.", fileName.c_str(), what);
+
     int error = 0;
-    if (std::ferror(file) != 0 || std::fflush(file) != 0) error = errno != 0 ? errno : EIO;
-    if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-    return error;
+    if (!inPlace) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        if (fchmod(fd, exists ? target.st_mode & 07777 : 0666 & ~mask) != 0) error = errno;
+    }
+    if (error == 0) error = WriteAll(fd, data, size);
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (!inPlace && error == 0 && std::rename(temporary.c_str(), place.c_str()) != 0) error = errno;
+    if (error != 0) {
+        if (!inPlace) unlink(temporary.c_str());
+        MIRAVEL_FATAL(Source, "Cannot write \"%s\": %s.", fileName.c_str(), std::strerror(error));
+    }
+}
+
+// Writes one output file: writeContent(FILE*) composes its text in memory, PlaceFile puts it
+// into place.
+template <typename WriteContent>
+void ExportFile(const std::string& fileName, const char* what, WriteContent writeContent) {
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = open_memstream(&data, &size);
+    if (memory == nullptr) MIRAVEL_FATAL(Source, "Not enough memory to export \"%s\".", fileName.c_str());
+    writeContent(memory);
+    const bool composed = std::ferror(memory) == 0;
+    if (std::fclose(memory) != 0 || !composed) {
+        MIRAVEL_FATAL(Source, "Not enough memory to export \"%s\".", fileName.c_str());
+    }
+    const std::unique_ptr<char, void (*)(void*)> owner(data, std::free);
+    PlaceFile(fileName, what, data, size);
 }
 
 // Writes count items with writeItem, perLine to a line, then the empty line closing the section.
@@ -246,7 +315,10 @@ void Topology::IdentifyAtoms() {
     const std::string stem = NameStem(molecule.GetFilename());
     const std::string::size_type slash = stem.rfind('/');
     const std::string name = slash == std::string::npos ? stem : stem.substr(slash + 1);
-    const std::string residueName = Parser::ToUpperCase(name).substr(0, 4);
+    std::string residueName = Parser::ToUpperCase(name).substr(0, 4);
+    // The PSF's columns are separated by blanks: a blank inside the name would split it.
+    std::replace_if(residueName.begin(), residueName.end(), [](unsigned char c) { return std::isspace(c) != 0; },
+                    '_');
 
     const std::vector<std::string>& symbols = molecule.GetSymbols();
     const std::vector<PeriodicTable::ElementInformation>& elements = molecule.GetElementInformation();
@@ -287,8 +359,7 @@ void Topology::BuildBondingMatrix() {
             } else if (d < (e[i].covalentRadiusI + e[j].covalentRadiusI) * ScalingFactorS) {
                 order = SingleBond;
             }
-            bondingMatrix[i * n + j] = order;
-            bondingMatrix[j * n + i] = order;
+            bondingMatrix[i * n + j] = bondingMatrix[j * n + i] = static_cast<std::uint8_t>(order);
         }
     }
 }
@@ -336,15 +407,33 @@ void Topology::BuildCycles() {
     typedef boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS> Graph;
     Graph graph;
     for (int i = 0; i < numAtoms; ++i) boost::add_vertex(graph);
-    // Bonds are added lower atom first, so every atom lists its neighbours in ascending order.
     for (int i = 0; i < numAtoms; ++i) {
         for (int j = i + 1; j < numAtoms; ++j) {
             if (Bonded(i, j)) boost::add_edge(i, j, graph);
         }
     }
-    const std::vector<std::vector<std::uint64_t>> rings = udgcd::FindCycles<std::uint64_t>(graph);
+    std::vector<std::vector<std::uint64_t>> rings;
+    const udgcd::Budget budget;
+    switch (udgcd::FindCycles<std::uint64_t>(graph, rings, budget)) {
+    case udgcd::Status::Complete:
+        break;
+    case udgcd::Status::TooManyRingAtoms:
+        MIRAVEL_FATAL(Source,
+                      "Too many rings to list: together they would hold more than %llu atoms. "
+                      "Use -q to skip cycle searching.",
+                      static_cast<unsigned long long>(budget.maxRingAtoms));
+    case udgcd::Status::TooManySteps:
+        MIRAVEL_FATAL(Source,
+                      "Too many rings to search: the ring search would take more than %llu steps. "
+                      "Use -q to skip cycle searching.",
+                      static_cast<unsigned long long>(budget.maxSteps));
+    }
     cycles.clear();
-    for (const std::vector<std::uint64_t>& ring : rings) cycles.emplace_back(ring.begin(), ring.end());
+    cycles.reserve(rings.size());
+    for (std::vector<std::uint64_t>& ring : rings) {
+        cycles.emplace_back(ring.begin(), ring.end());
+        std::vector<std::uint64_t>().swap(ring);  // a cage lists millions of ring atoms: hold them once
+    }
 }
 
 // Six-membered rings win over five-membered ones: saturated and fused six-ring atoms then
@@ -365,16 +454,20 @@ std::vector<int> Topology::RingSizes(int numAtoms, const std::vector<std::vector
 }
 
 void Topology::BuildTyperInputs(std::vector<int>& atomicNumbers, std::vector<int>& ringSizes,
-                                Eigen::MatrixXd& adjacency) const {
+                                Eigen::SparseMatrix<double>& adjacency) const {
     atomicNumbers.assign(numAtoms, 0);
     for (int i = 0; i < numAtoms; ++i) atomicNumbers[i] = atoms[i].atomicNumber;
     ringSizes = RingSizes(numAtoms, cycles);
-    adjacency = Eigen::MatrixXd::Zero(numAtoms, numAtoms);
+    std::vector<Eigen::Triplet<double>> bonded;
     for (int i = 0; i < numAtoms; ++i) {
         for (int j = i + 1; j < numAtoms; ++j) {
-            if (Bonded(i, j)) adjacency(i, j) = adjacency(j, i) = 1.0;
+            if (!Bonded(i, j)) continue;
+            bonded.emplace_back(i, j, 1.0);
+            bonded.emplace_back(j, i, 1.0);
         }
     }
+    adjacency.resize(numAtoms, numAtoms);
+    adjacency.setFromTriplets(bonded.begin(), bonded.end());
 }
 
 void Topology::SetTypes(const std::vector<std::string>& types) {
@@ -384,7 +477,7 @@ void Topology::SetTypes(const std::vector<std::string>& types) {
 void Topology::IdentifyTypes() {
     std::vector<int> atomicNumbers;
     std::vector<int> ringSizes;
-    Eigen::MatrixXd adjacency;
+    Eigen::SparseMatrix<double> adjacency;
     std::vector<std::string> types;
     try {
         BuildTyperInputs(atomicNumbers, ringSizes, adjacency);
@@ -411,14 +504,29 @@ void Topology::AssignParams() {
 
 // ---- Output files ----
 
+namespace {
+
+// The output files in the order Export writes them: the suffix of the name and the writer.
+const std::array<std::pair<const char*, void (Topology::*)(const std::string&) const>, 7> Outputs = {{
+    {".gjf", &Topology::ExportGJF},
+    {"-bonding.xyz", &Topology::ExportBondingXYZ},
+    {"-rigid.xyz", &Topology::ExportRigidXYZ},
+    {"-cycles.txt", &Topology::ExportCycles},
+    {".psf", &Topology::ExportPSF},
+    {"-naive.prm", &Topology::ExportNaiveParams},
+    {"-sprevin.xyz", &Topology::ExportSprevin},
+}};
+
+}  // namespace
+
+std::vector<std::string> Topology::OutputNames(const std::string& baseName) {
+    std::vector<std::string> names;
+    for (const auto& output : Outputs) names.push_back(baseName + output.first);
+    return names;
+}
+
 void Topology::Export(const std::string& baseName) const {
-    ExportGJF(baseName + ".gjf");
-    ExportBondingXYZ(baseName + "-bonding.xyz");
-    ExportRigidXYZ(baseName + "-rigid.xyz");
-    ExportCycles(baseName + "-cycles.txt");
-    ExportPSF(baseName + ".psf");
-    ExportNaiveParams(baseName + "-naive.prm");
-    ExportSprevin(baseName + "-sprevin.xyz");
+    for (const auto& output : Outputs) (this->*output.second)(baseName + output.first);
 }
 
 void Topology::WriteAtomLines(std::FILE* file) const {
@@ -436,128 +544,107 @@ void Topology::WriteConnectivity(std::FILE* file) const {
     for (std::size_t i = 0; i < n; ++i) {
         std::fprintf(file, "%zu ", i + 1);
         for (std::size_t j = i + 1; j < n; ++j) {
-            if (Bonded(i, j)) std::fprintf(file, "%zu %.1f ", j + 1, bondingMatrix[i * n + j]);
+            if (Bonded(i, j)) std::fprintf(file, "%zu %.1f ", j + 1, double(bondingMatrix[i * n + j]));
         }
         std::fputc('\n', file);
     }
 }
 
 void Topology::ExportGJF(const std::string& fileName) const {
-    std::FILE* file = std::fopen(fileName.c_str(), "w");
-    if (file == nullptr) MIRAVEL_FATAL(Source, "Cannot open \"%s\" to export GJF file.", fileName.c_str());
-    std::fprintf(file, "#N Geom(Connectivity)\n\nGenerated by Moltaric\n\n0 1\n");
-    WriteAtomLines(file);
-    WriteConnectivity(file);
-    if (const int error = CloseFile(file)) {
-        MIRAVEL_FATAL(Source, "Cannot write \"%s\": %s.", fileName.c_str(), std::strerror(error));
-    }
+    ExportFile(fileName, "GJF file", [&](std::FILE* file) {
+        std::fprintf(file, "#N Geom(Connectivity)\n\nGenerated by Moltaric\n\n0 1\n");
+        WriteAtomLines(file);
+        WriteConnectivity(file);
+    });
 }
 
 void Topology::ExportBondingXYZ(const std::string& fileName) const {
-    std::FILE* file = std::fopen(fileName.c_str(), "w");
-    if (file == nullptr) MIRAVEL_FATAL(Source, "Cannot open \"%s\" to export XYZ file.", fileName.c_str());
-    std::fprintf(file, "%d\nGenerated by Moltaric\n", numAtoms);
-    WriteAtomLines(file);
-    WriteConnectivity(file);
-    if (const int error = CloseFile(file)) {
-        MIRAVEL_FATAL(Source, "Cannot write \"%s\": %s.", fileName.c_str(), std::strerror(error));
-    }
+    ExportFile(fileName, "XYZ file", [&](std::FILE* file) {
+        std::fprintf(file, "%d\nGenerated by Moltaric\n", numAtoms);
+        WriteAtomLines(file);
+        WriteConnectivity(file);
+    });
 }
 
 void Topology::ExportRigidXYZ(const std::string& fileName) const {
-    std::FILE* file = std::fopen(fileName.c_str(), "w");
-    if (file == nullptr) MIRAVEL_FATAL(Source, "Cannot open \"%s\" to export XYZ file.", fileName.c_str());
-    std::fprintf(file, "%d\nGenerated by Moltaric\n", numAtoms);
-    WriteAtomLines(file);
-    std::fprintf(file, "par_all36_prot   q   epsilon (kJ/mol) sigma (AA)\n");
-    for (const Atom& atom : atoms) {
-        std::fprintf(file, "%8.4f %8.4f %8.4f # %s\n", atom.charge, atom.epsilon, atom.sigma, atom.atomType.c_str());
-    }
-    if (const int error = CloseFile(file)) {
-        MIRAVEL_FATAL(Source, "Cannot write \"%s\": %s.", fileName.c_str(), std::strerror(error));
-    }
+    ExportFile(fileName, "XYZ file", [&](std::FILE* file) {
+        std::fprintf(file, "%d\nGenerated by Moltaric\n", numAtoms);
+        WriteAtomLines(file);
+        std::fprintf(file, "par_all36_prot   q   epsilon (kJ/mol) sigma (AA)\n");
+        for (const Atom& atom : atoms) {
+            std::fprintf(file, "%8.4f %8.4f %8.4f # %s\n", atom.charge, atom.epsilon, atom.sigma, atom.atomType.c_str());
+        }
+    });
 }
 
 void Topology::ExportCycles(const std::string& fileName) const {
-    std::FILE* file = std::fopen(fileName.c_str(), "w");
-    if (file == nullptr) MIRAVEL_FATAL(Source, "Cannot open \"%s\" to export cycles.", fileName.c_str());
-    for (const std::vector<int>& ring : cycles) {
-        for (const int atom : ring) std::fprintf(file, "%d ", atom + 1);
-        std::fputc('\n', file);
-    }
-    if (const int error = CloseFile(file)) {
-        MIRAVEL_FATAL(Source, "Cannot write \"%s\": %s.", fileName.c_str(), std::strerror(error));
-    }
+    ExportFile(fileName, "cycles", [&](std::FILE* file) {
+        for (const std::vector<int>& ring : cycles) {
+            for (const int atom : ring) std::fprintf(file, "%d ", atom + 1);
+            std::fputc('\n', file);
+        }
+    });
 }
 
 void Topology::ExportPSF(const std::string& fileName) const {
-    std::FILE* file = std::fopen(fileName.c_str(), "w");
-    if (file == nullptr) MIRAVEL_FATAL(Source, "Cannot open \"%s\" to export PSF file.", fileName.c_str());
-    std::fprintf(file, "PSF EXT\n\n       1 !NTITLE\n REMARKS Generated by Moltaric\n\n");
-    std::fprintf(file, "%8d !NATOM\n", numAtoms);
-    for (int i = 0; i < numAtoms; ++i) {
-        const Atom& a = atoms[i];
-        std::fprintf(file, "  %8d %-2s       %-4d     %-8s %-4s     %-6s %10.6f %13.4f           0\n", i + 1,
-                     a.segmentName.c_str(), a.residueId, a.residueName.c_str(), a.atomName.c_str(),
-                     a.atomType.c_str(), a.charge, a.mass);
-    }
-    std::fputc('\n', file);
+    ExportFile(fileName, "PSF file", [&](std::FILE* file) {
+        std::fprintf(file, "PSF EXT\n\n       1 !NTITLE\n REMARKS Generated by Moltaric\n\n");
+        std::fprintf(file, "%8d !NATOM\n", numAtoms);
+        for (int i = 0; i < numAtoms; ++i) {
+            const Atom& a = atoms[i];
+            std::fprintf(file, "  %8d %-2s       %-4d     %-8s %-4s     %-6s %10.6f %13.4f           0\n", i + 1,
+                         a.segmentName.c_str(), a.residueId, a.residueName.c_str(), a.atomName.c_str(),
+                         a.atomType.c_str(), a.charge, a.mass);
+        }
+        std::fputc('\n', file);
 
-    std::fprintf(file, "%8zu !NBOND: bonds\n", bonds.size());
-    WriteWrapped(file, bonds.size(), 4, [&](std::size_t n) {
-        std::fprintf(file, "%10d%10d", std::get<0>(bonds[n]) + 1, std::get<1>(bonds[n]) + 1);
-    });
-    std::fprintf(file, "%8zu !NTHETA: angles\n", angles.size());
-    WriteWrapped(file, angles.size(), 3, [&](std::size_t n) {
-        const std::tuple<int, int, int>& t = angles[n];
-        std::fprintf(file, "%10d%10d%10d", std::get<0>(t) + 1, std::get<1>(t) + 1, std::get<2>(t) + 1);
-    });
-    const auto writeQuadruples = [&](const std::vector<std::tuple<int, int, int, int>>& list) {
-        WriteWrapped(file, list.size(), 2, [&](std::size_t n) {
-            const std::tuple<int, int, int, int>& t = list[n];
-            std::fprintf(file, "%10d%10d%10d%10d", std::get<0>(t) + 1, std::get<1>(t) + 1, std::get<2>(t) + 1,
-                         std::get<3>(t) + 1);
+        std::fprintf(file, "%8zu !NBOND: bonds\n", bonds.size());
+        WriteWrapped(file, bonds.size(), 4, [&](std::size_t n) {
+            std::fprintf(file, "%10d%10d", std::get<0>(bonds[n]) + 1, std::get<1>(bonds[n]) + 1);
         });
-    };
-    std::fprintf(file, "%8zu !NPHI: dihedrals\n", dihedrals.size());
-    writeQuadruples(dihedrals);
-    std::fprintf(file, "%8zu !NIMPHI: impropers\n", impropers.size());
-    writeQuadruples(impropers);
+        std::fprintf(file, "%8zu !NTHETA: angles\n", angles.size());
+        WriteWrapped(file, angles.size(), 3, [&](std::size_t n) {
+            const std::tuple<int, int, int>& t = angles[n];
+            std::fprintf(file, "%10d%10d%10d", std::get<0>(t) + 1, std::get<1>(t) + 1, std::get<2>(t) + 1);
+        });
+        const auto writeQuadruples = [&](const std::vector<std::tuple<int, int, int, int>>& list) {
+            WriteWrapped(file, list.size(), 2, [&](std::size_t n) {
+                const std::tuple<int, int, int, int>& t = list[n];
+                std::fprintf(file, "%10d%10d%10d%10d", std::get<0>(t) + 1, std::get<1>(t) + 1, std::get<2>(t) + 1,
+                             std::get<3>(t) + 1);
+            });
+        };
+        std::fprintf(file, "%8zu !NPHI: dihedrals\n", dihedrals.size());
+        writeQuadruples(dihedrals);
+        std::fprintf(file, "%8zu !NIMPHI: impropers\n", impropers.size());
+        writeQuadruples(impropers);
 
-    std::fprintf(file, "       0 !NDON: donors\n\n\n");
-    std::fprintf(file, "       0 !NACC: acceptors\n\n\n");
-    std::fprintf(file, "       0 !NNB\n\n");
-    WriteWrapped(file, static_cast<std::size_t>(numAtoms), 8, [&](std::size_t) { std::fprintf(file, "%8d", 0); });
-    std::fputc('\n', file);
-    std::fprintf(file, "       1       0 !NGRP\n       0       0       0\n\n");
-    if (const int error = CloseFile(file)) {
-        MIRAVEL_FATAL(Source, "Cannot write \"%s\": %s.", fileName.c_str(), std::strerror(error));
-    }
+        std::fprintf(file, "       0 !NDON: donors\n\n\n");
+        std::fprintf(file, "       0 !NACC: acceptors\n\n\n");
+        std::fprintf(file, "       0 !NNB\n\n");
+        WriteWrapped(file, static_cast<std::size_t>(numAtoms), 8, [&](std::size_t) { std::fprintf(file, "%8d", 0); });
+        std::fputc('\n', file);
+        std::fprintf(file, "       1       0 !NGRP\n       0       0       0\n\n");
+    });
 }
 
 void Topology::ExportSprevin(const std::string& fileName) const {
-    std::FILE* file = std::fopen(fileName.c_str(), "w");
-    if (file == nullptr) MIRAVEL_FATAL(Source, "Cannot open \"%s\" to export XYZ file.", fileName.c_str());
-    std::fprintf(file, "%d\nGenerated by Moltaric\n", numAtoms);
-    WriteAtomLines(file);
-    WriteConnectivity(file);
-    std::fprintf(file, "\n<< Add Reactive Sites by User >>\n\n");
-    for (const Atom& atom : atoms) std::fprintf(file, "%-8s %10.4f\n", atom.atomType.c_str(), atom.charge);
-    if (const int error = CloseFile(file)) {
-        MIRAVEL_FATAL(Source, "Cannot write \"%s\": %s.", fileName.c_str(), std::strerror(error));
-    }
+    ExportFile(fileName, "XYZ file", [&](std::FILE* file) {
+        std::fprintf(file, "%d\nGenerated by Moltaric\n", numAtoms);
+        WriteAtomLines(file);
+        WriteConnectivity(file);
+        std::fprintf(file, "\n<< Add Reactive Sites by User >>\n\n");
+        for (const Atom& atom : atoms) std::fprintf(file, "%-8s %10.4f\n", atom.atomType.c_str(), atom.charge);
+    });
 }
 
 void Topology::ExportDL(const std::string& fileName) const {
-    std::FILE* file = std::fopen(fileName.c_str(), "w");
-    if (file == nullptr) MIRAVEL_FATAL(Source, "Cannot open \"%s\" to export cycles.", fileName.c_str());
-    for (const Atom& atom : atoms) std::fprintf(file, "%d ", atom.atomicNumber);
-    std::fputc('\n', file);
-    for (const std::tuple<int, int>& bond : bonds) std::fprintf(file, "%d %d ", std::get<0>(bond), std::get<1>(bond));
-    std::fputc('\n', file);
-    if (const int error = CloseFile(file)) {
-        MIRAVEL_FATAL(Source, "Cannot write \"%s\": %s.", fileName.c_str(), std::strerror(error));
-    }
+    ExportFile(fileName, "cycles", [&](std::FILE* file) {
+        for (const Atom& atom : atoms) std::fprintf(file, "%d ", atom.atomicNumber);
+        std::fputc('\n', file);
+        for (const std::tuple<int, int>& bond : bonds) std::fprintf(file, "%d %d ", std::get<0>(bond), std::get<1>(bond));
+        std::fputc('\n', file);
+    });
 }
 
 // ---- Naive parameter file ----
@@ -701,23 +788,20 @@ void Topology::ExportNaiveParams(const std::string& fileName) const {
     CHARMMParameterFiles library;
     library.Initialize();
 
-    std::FILE* file = std::fopen(fileName.c_str(), "w");
-    if (file == nullptr) MIRAVEL_FATAL(Source, "Cannot open \"%s\" to export parameter file.", fileName.c_str());
-    std::fprintf(file, "! Naive Force Field Parameters for a Molecule\n");
-    std::fprintf(file, "! Please cite:\n");
-    std::fprintf(file, "! K. Vanommeslaeghe et al., CHARMM General Force Field: A force field for drug-like "
-                       "molecules, J. Comput. Chem. 31, 671 (2010).\n\n");
-    std::fprintf(file, "ATOMS\n! Nothing to write.\n\n");
+    ExportFile(fileName, "parameter file", [&](std::FILE* file) {
+        std::fprintf(file, "! Naive Force Field Parameters for a Molecule\n");
+        std::fprintf(file, "! Please cite:\n");
+        std::fprintf(file, "! K. Vanommeslaeghe et al., CHARMM General Force Field: A force field for drug-like "
+                           "molecules, J. Comput. Chem. 31, 671 (2010).\n\n");
+        std::fprintf(file, "ATOMS\n! Nothing to write.\n\n");
 
-    const std::vector<pravex::Vec3D>& r = molecule.GetCRTcoordsAngstrom();
-    WriteNaiveSection(file, "BONDS", NaiveBondLines(atoms, r, bonds, library));
-    WriteNaiveSection(file, "ANGLES", NaiveAngleLines(atoms, r, angles, library));
-    WriteNaiveSection(file, "DIHEDRALS", NaiveDihedralLines(atoms, r, dihedrals, library));
-    WriteNaiveSection(file, "NONBONDED", NaiveNonbondedLines(atoms));
-    std::fprintf(file, "END\n\n");
-    if (const int error = CloseFile(file)) {
-        MIRAVEL_FATAL(Source, "Cannot write \"%s\": %s.", fileName.c_str(), std::strerror(error));
-    }
+        const std::vector<pravex::Vec3D>& r = molecule.GetCRTcoordsAngstrom();
+        WriteNaiveSection(file, "BONDS", NaiveBondLines(atoms, r, bonds, library));
+        WriteNaiveSection(file, "ANGLES", NaiveAngleLines(atoms, r, angles, library));
+        WriteNaiveSection(file, "DIHEDRALS", NaiveDihedralLines(atoms, r, dihedrals, library));
+        WriteNaiveSection(file, "NONBONDED", NaiveNonbondedLines(atoms));
+        std::fprintf(file, "END\n\n");
+    });
 }
 
 }  // namespace miravel

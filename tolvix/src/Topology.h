@@ -3,7 +3,8 @@
 #ifndef MIRAVEL_TOPOLOGY_H
 #define MIRAVEL_TOPOLOGY_H
 
-#include <Eigen/Dense>
+#include <Eigen/Sparse>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <tuple>
@@ -60,9 +61,10 @@ public:
     void AssignParams();
 
     // What the typer is given: per atom its atomic number and ring size, and the N x N
-    // adjacency (1.0 for every bonded pair, 0.0 elsewhere and on the diagonal).
+    // adjacency (1.0 for every bonded pair, 0.0 elsewhere and on the diagonal), sparse so that
+    // it grows with the bonds.
     void BuildTyperInputs(std::vector<int>& atomicNumbers, std::vector<int>& ringSizes,
-                          Eigen::MatrixXd& adjacency) const;
+                          Eigen::SparseMatrix<double>& adjacency) const;
     // Per atom of 0 .. numAtoms - 1: 6 when a ring of six atoms holds it, else 5 when a ring
     // of five does, else 0. Every ring lists atoms below numAtoms.
     static std::vector<int> RingSizes(int numAtoms, const std::vector<std::vector<int>>& rings);
@@ -73,13 +75,15 @@ public:
     int GetNumAtoms() const { return numAtoms; }
     const std::vector<Atom>& GetAtoms() const { return atoms; }
     // Bond order of atoms i and j at i * N + j.
-    const std::vector<double>& GetBondingMatrix() const { return bondingMatrix; }
+    const std::vector<std::uint8_t>& GetBondingMatrix() const { return bondingMatrix; }
     const std::vector<std::tuple<int, int>>& GetBonds() const { return bonds; }
     const std::vector<std::tuple<int, int, int>>& GetAngles() const { return angles; }
     const std::vector<std::tuple<int, int, int, int>>& GetDihedrals() const { return dihedrals; }
     const std::vector<std::tuple<int, int, int, int>>& GetImpropers() const { return impropers; }
     const std::vector<std::vector<int>>& GetCycles() const { return cycles; }
 
+    // The names of the seven output files for baseName, in the order Export writes them.
+    static std::vector<std::string> OutputNames(const std::string& baseName);
     // Writes the seven output files named baseName + suffix, one after the other.
     void Export(const std::string& baseName) const;
     void ExportGJF(const std::string& fileName) const;
@@ -103,7 +107,9 @@ private:
     Molecule molecule;
     int numAtoms = 0;
     std::vector<Atom> atoms;
-    std::vector<double> bondingMatrix;  // N x N, row-major, symmetric, zero diagonal
+    // N x N, row-major, symmetric, zero diagonal; one byte per order (0 to 3), so that ten
+    // thousand atoms take 100 MB.
+    std::vector<std::uint8_t> bondingMatrix;
     std::vector<std::tuple<int, int>> bonds;                  // (i, j), i < j
     std::vector<std::tuple<int, int, int>> angles;            // (j, centre, k), j < k
     std::vector<std::tuple<int, int, int, int>> dihedrals;    // (x, a, b, k) about a < b

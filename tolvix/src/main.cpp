@@ -1,21 +1,53 @@
 // tolvix: reads one molecule from an XYZ file and writes its typed, parameterised topology.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "AtomTyper.h"
+#include "FatalError.h"
 #include "Molecule.h"
 #include "Topology.h"
+
+namespace {
+
+// Stops the run before anything is written when an output file is the input file, under the
+// same name ("mol.gjf") or another one (a hard or symbolic link): the outputs would replace it.
+void RefuseToOverwriteInput(const std::string& path, const std::string& baseName) {
+    struct stat input;
+    if (stat(path.c_str(), &input) != 0) return;  // the reader reports an input it cannot open
+    for (const std::string& name : miravel::Topology::OutputNames(baseName)) {
+        struct stat output;
+        if (stat(name.c_str(), &output) == 0 && output.st_dev == input.st_dev && output.st_ino == input.st_ino) {
+            MIRAVEL_FATAL("src/main", "The output file \"%s\" would overwrite the input file \"%s\". Please rename "
+                          "the input file.", name.c_str(), path.c_str());
+        }
+    }
+}
+
+// The exit status once the report is printed: 1 when it did not reach standard output whole
+// (a full disk, a closed pipe), which is then said on standard error.
+int ReportStatus() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+    std::fprintf(stderr, "tolvix: cannot write the report: %s\n", std::strerror(errno != 0 ? errno : EIO));
+    return 1;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     if (argc < 2) {
         std::printf("tolvix xyz_filename [-q]\n");
         std::printf("  -q: skip cycle searching\n");
-        return 0;
+        return ReportStatus();
     }
     const std::string path = argv[1];
     const std::string baseName = miravel::Topology::NameStem(path);
     const bool searchCycles = !(argc == 3 && std::strcmp(argv[2], "-q") == 0);
+    RefuseToOverwriteInput(path, baseName);
 
     miravel::Molecule molecule;
     molecule.LoadFromXYZFile(path);
@@ -50,5 +82,5 @@ int main(int argc, char* argv[]) {
                 "networks, arXiv:1710.10370 (2017).\n");
     std::printf(" K. Vanommeslaeghe et al., CHARMM General Force Field: A force field for drug-like "
                 "molecules, J. Comput. Chem. 31, 671 (2010).\n");
-    return 0;
+    return ReportStatus();
 }

@@ -2,172 +2,314 @@
 // in normal form (smallest vertex first, then the smaller of its two ring neighbours),
 // in ascending lexicographic order.
 //
-// A depth-first search picks start vertices from the back edges; from each start vertex
-// every simple path is extended until it closes on itself; rings walked in both directions
-// are kept, normalised, sorted and de-duplicated, and rings with a chord are dropped.
+// Fused and caged frameworks have exponentially many chordless rings (C60 has 255,242), so the
+// search is output-sensitive and bounded. The rings whose smallest vertex is s are grown as
+// chordless paths s, v1, ..., vk over vertices above s, within the biconnected block of the
+// edge s-v1 (a ring and its chords never leave one block). A path is extended only towards a
+// neighbour from which the ring can still be closed without a chord, which a breadth-first
+// search decides; so every branch of the search ends in at least one ring, and the work is
+// bounded by the size of the output times the size of the block.
 #ifndef UDGCD_H
 #define UDGCD_H
 
 #include <algorithm>
 #include <boost/graph/adjacency_list.hpp>
-#include <boost/graph/undirected_dfs.hpp>
-#include <boost/property_map/property_map.hpp>
-#include <cstdio>
-#include <cstdlib>
-#include <map>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace udgcd {
 
-// Invariants that no graph can break; a broken one stops the process.
-inline void Check(bool ok, const char* condition) {
-    if (!ok) {
-        std::fprintf(stderr, "src/udgcd: Assertion `%s' failed.\n", condition);
-        std::abort();
-    }
-}
+// How far one search may go before it gives up.
+struct Budget {
+    // Atoms of all listed rings together (the sum of the ring sizes): bounds the memory of the list.
+    std::uint64_t maxRingAtoms = 10000000;
+    // Neighbour-list entries examined: bounds the time.
+    std::uint64_t maxSteps = 1000000000;
+};
 
-// Depth-first-search visitor for the back-edge event only: the source of a back edge that
-// touches no start vertex yet becomes one, so that every ring holds a start vertex.
-template <typename vertex_t>
-struct CycleDetector {
-    typedef boost::on_back_edge event_filter;
+enum class Status { Complete, TooManyRingAtoms, TooManySteps };
 
-    // Shared by every copy of the visitor; emptied by every FindCycles, so two ring
-    // searches must not run at the same time.
-    static inline std::vector<vertex_t> v_source_vertex;
+namespace detail {
 
-    template <typename edge_t, typename graph_t>
-    void operator()(edge_t e, const graph_t& g) {
-        const vertex_t s = boost::source(e, g);
-        const vertex_t t = boost::target(e, g);
-        const auto listed = [](vertex_t v) {
-            return std::find(v_source_vertex.begin(), v_source_vertex.end(), v) != v_source_vertex.end();
-        };
-        if (!listed(s) && !listed(t)) v_source_vertex.push_back(s);
+// The graph in compressed form: the neighbours of v are nbr[first[v]] .. nbr[first[v + 1] - 1],
+// ascending, without self-loops or repeats; block[e] is the biconnected block of edge entry e.
+struct Graph {
+    std::vector<std::size_t> first;
+    std::vector<std::size_t> nbr;
+    std::vector<std::size_t> block;
+
+    std::size_t Size() const { return first.size() - 1; }
+    // The entry of edge w-v in the list of w.
+    std::size_t Reverse(std::size_t v, std::size_t w) const {
+        return std::size_t(std::lower_bound(nbr.begin() + first[w], nbr.begin() + first[w + 1], v) - nbr.begin());
     }
 };
 
-// Extends the last path of vv_paths (which ends at v) by each neighbour of v in stored
-// order. A neighbour already on the path closes a walk, which is recorded in v_cycles, and
-// ends the call. vv_paths holds the chain of paths of the calls under way.
-template <typename vertex_t, typename graph_t>
-void explore(vertex_t v, const graph_t& g, std::vector<std::vector<vertex_t>>& vv_paths,
-             std::vector<std::vector<vertex_t>>& v_cycles) {
-    Check(vv_paths.size() > 0, "vv_paths.size()>0");
-    const std::vector<vertex_t> path = vv_paths.back();
-    typename boost::graph_traits<graph_t>::out_edge_iterator e, end;
-    for (boost::tie(e, end) = boost::out_edges(v, g); e != end; ++e) {
-        const vertex_t w = boost::target(*e, g);
-        if (path.size() >= 2 && w == path[path.size() - 2]) continue;  // no walking back
-        std::vector<vertex_t> longer = path;
-        longer.push_back(w);
-        if (std::find(path.begin(), path.end(), w) != path.end()) {
-            v_cycles.push_back(longer);
-            return;
+template <typename graph_t>
+Graph Compress(const graph_t& g) {
+    const std::size_t n = boost::num_vertices(g);
+    std::vector<std::vector<std::size_t>> lists(n);
+    typename boost::graph_traits<graph_t>::edge_iterator e, end;
+    for (boost::tie(e, end) = boost::edges(g); e != end; ++e) {
+        const std::size_t a = boost::source(*e, g), b = boost::target(*e, g);
+        if (a == b) continue;
+        lists[a].push_back(b);
+        lists[b].push_back(a);
+    }
+    Graph c;
+    c.first.assign(1, 0);
+    for (std::vector<std::size_t>& list : lists) {
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        c.nbr.insert(c.nbr.end(), list.begin(), list.end());
+        c.first.push_back(c.nbr.size());
+    }
+    return c;
+}
+
+// Labels every edge entry with its biconnected block (Hopcroft and Tarjan), without recursion
+// so that long chains cannot exhaust the stack.
+inline void LabelBlocks(Graph& g) {
+    const std::size_t n = g.Size(), none = std::size_t(-1);
+    g.block.assign(g.nbr.size(), none);
+    std::vector<std::size_t> order(n, none), low(n, 0), edges, source(g.nbr.size());
+    for (std::size_t v = 0; v < n; ++v)
+        for (std::size_t e = g.first[v]; e < g.first[v + 1]; ++e) source[e] = v;
+    struct Frame {
+        std::size_t v, parent, next;
+    };
+    std::vector<Frame> frames;
+    std::size_t time = 0, blocks = 0;
+    for (std::size_t root = 0; root < n; ++root) {
+        if (order[root] != none) continue;
+        order[root] = low[root] = time++;
+        frames.push_back({root, none, g.first[root]});
+        while (!frames.empty()) {
+            Frame& f = frames.back();
+            const std::size_t v = f.v;
+            if (f.next < g.first[v + 1]) {
+                const std::size_t e = f.next++;
+                const std::size_t w = g.nbr[e];
+                if (w == f.parent) continue;
+                if (order[w] == none) {
+                    edges.push_back(e);
+                    order[w] = low[w] = time++;
+                    frames.push_back({w, v, g.first[w]});
+                } else if (order[w] < order[v]) {  // a back edge, met from its lower end
+                    edges.push_back(e);
+                    low[v] = std::min(low[v], order[w]);
+                }
+                continue;
+            }
+            const std::size_t parent = f.parent;
+            frames.pop_back();
+            if (parent == none) continue;
+            low[parent] = std::min(low[parent], low[v]);
+            if (low[v] < order[parent]) continue;
+            // parent separates v's subtree: its edges since parent-v form one block.
+            const std::size_t tree = g.Reverse(v, parent);
+            std::size_t e;
+            do {
+                e = edges.back();
+                edges.pop_back();
+                g.block[e] = g.block[g.Reverse(source[e], g.nbr[e])] = blocks;
+            } while (e != tree);
+            ++blocks;
         }
-        vv_paths.push_back(longer);
-        explore(w, g, vv_paths, v_cycles);
-        vv_paths.pop_back();
     }
 }
 
-// Keeps the walks that were also recorded reversed, each pair once, in the direction
-// recorded first: tailed walks and rings walked one way only drop out.
+// The search for the rings whose smallest vertex is one start vertex, one block at a time.
 template <typename vertex_t>
-std::vector<std::vector<vertex_t>> RemoveOppositePairs(const std::vector<std::vector<vertex_t>>& v_cycles) {
-    Check(v_cycles.size(), "v_cycles.size()");
-    std::vector<std::vector<vertex_t>> paired;
-    std::vector<bool> open(v_cycles.size(), true);
-    for (std::size_t i = 0; i + 1 < v_cycles.size(); ++i) {
-        if (!open[i]) continue;
-        const std::vector<vertex_t> reversed(v_cycles[i].rbegin(), v_cycles[i].rend());
-        for (std::size_t j = i + 1; j < v_cycles.size(); ++j) {
-            if (open[j] && v_cycles[j] == reversed) {
-                paired.push_back(v_cycles[i]);
-                open[j] = false;
+class RingSearch {
+public:
+    RingSearch(const Graph& graph, const Budget& limits, std::vector<std::vector<vertex_t>>& out)
+        : g(graph), budget(limits), rings(out), onPath(g.Size(), 0), nearStart(g.Size(), 0),
+          pathNeighbours(g.Size(), 0), seenFromStart(g.Size(), 0), seenFromW(g.Size(), 0) {}
+
+    Status Run() {
+        for (start = 0; start < g.Size(); ++start) {
+            for (std::size_t e = g.first[start]; e < g.first[start + 1]; ++e) {
+                if (g.nbr[e] < start) continue;
+                const Status status = FromEdge(e);
+                if (status != Status::Complete) return status;
             }
         }
+        return Status::Complete;
     }
-    return paired;
-}
 
-// Rotates the list so that its (first) smallest element stands first.
-template <typename vertex_t>
-void PutSmallestElemFirst(std::vector<vertex_t>& list) {
-    std::rotate(list.begin(), std::min_element(list.begin(), list.end()), list.end());
-}
+private:
+    // A neighbour of the path's last vertex, and whether it closes a ring.
+    struct Candidate {
+        std::size_t v;
+        bool closes;
+    };
+    // The candidates of one path vertex still to take.
+    struct Level {
+        std::size_t next, end;
+    };
 
-// The normal form of a closed walk [s, ..., s]: without the repeated vertex, smallest
-// vertex first, then the smaller of its two ring neighbours.
-template <typename vertex_t>
-std::vector<vertex_t> GetSortedTrimmed(const std::vector<vertex_t>& v_in) {
-    Check(v_in.front() == v_in.back(), "v_in.front() == v_in.back()");
-    Check(v_in.size() > 2, "v_in.size() > 2");
-    std::vector<vertex_t> ring(v_in.begin(), v_in.end() - 1);
-    PutSmallestElemFirst(ring);
-    if (ring.back() < ring[1]) {
-        std::reverse(ring.begin(), ring.end());
-        PutSmallestElemFirst(ring);
+    // The rings through start whose second vertex is the other end of edge entry e.
+    Status FromEdge(std::size_t e) {
+        block = g.block[e];
+        const std::size_t second = g.nbr[e];
+        SetStart(1);
+        path.assign(1, start);
+        onPath[start] = 1;
+        Status status = Push(second);
+        while (status == Status::Complete && path.size() > 1) {
+            Level& top = levels.back();
+            if (top.next == top.end) {
+                Pop();
+                continue;
+            }
+            const Candidate c = candidates[top.next++];
+            status = c.closes ? Record(c.v) : Push(c.v);
+        }
+        while (path.size() > 1) Pop();
+        onPath[start] = 0;
+        SetStart(0);
+        return status;
     }
-    return ring;
-}
 
-// Every closed walk in normal form, sorted, each once.
-template <typename vertex_t>
-std::vector<std::vector<vertex_t>> RemoveIdentical(const std::vector<std::vector<vertex_t>>& v_cycles) {
-    Check(v_cycles.size(), "v_cycles.size()");
-    std::vector<std::vector<vertex_t>> rings;
-    for (const std::vector<vertex_t>& walk : v_cycles) rings.push_back(GetSortedTrimmed(walk));
-    std::sort(rings.begin(), rings.end());
-    rings.erase(std::unique(rings.begin(), rings.end()), rings.end());
-    return rings;
-}
+    // Marks (or unmarks) the neighbours of start in the block.
+    void SetStart(char mark) {
+        for (std::size_t e = g.first[start]; e < g.first[start + 1]; ++e)
+            if (g.block[e] == block) nearStart[g.nbr[e]] = mark;
+    }
 
-// True when a bond joins two atoms of the ring that are not ring neighbours.
+    // Appends v to the path and lists the ways on from it.
+    Status Push(std::size_t v) {
+        path.push_back(v);
+        onPath[v] = 1;
+        for (std::size_t e = g.first[v]; e < g.first[v + 1]; ++e)
+            if (g.block[e] == block) ++pathNeighbours[g.nbr[e]];
+        const std::size_t begin = candidates.size();
+        const Status status = ListCandidates();
+        levels.push_back({begin, candidates.size()});
+        return status;
+    }
+
+    void Pop() {
+        const std::size_t v = path.back();
+        for (std::size_t e = g.first[v]; e < g.first[v + 1]; ++e)
+            if (g.block[e] == block) --pathNeighbours[g.nbr[e]];
+        onPath[v] = 0;
+        path.pop_back();
+        levels.pop_back();
+        candidates.resize(levels.empty() ? 0 : levels.back().end);
+    }
+
+    // After the path start, v1, ..., vk: in ascending order, the neighbours of vk that close a
+    // ring without a chord, and those from which such a ring can still be reached.
+    Status ListCandidates() {
+        const std::size_t last = path.back(), second = path[1];
+        const std::size_t begin = candidates.size();
+        for (std::size_t e = g.first[last]; e < g.first[last + 1]; ++e) {
+            const std::size_t w = g.nbr[e];
+            // Above start, off the path and bonded to no path vertex but the last (and start).
+            if (g.block[e] != block || w < start || onPath[w] || pathNeighbours[w] > 1) continue;
+            if (nearStart[w] && w < second) continue;  // the other direction gives the same ring
+            candidates.push_back({w, nearStart[w] != 0});
+        }
+        steps += g.first[last + 1] - g.first[last];
+        std::size_t kept = begin;
+        for (std::size_t i = begin; i < candidates.size(); ++i) {
+            const Candidate c = candidates[i];
+            if (c.closes || CanClose(c.v)) candidates[kept++] = c;
+        }
+        candidates.resize(kept);
+        return steps > budget.maxSteps ? Status::TooManySteps : Status::Complete;
+    }
+
+    // A vertex that may follow the path's next vertex on the way back to start: above start,
+    // off the path, bonded neither to start nor to a path vertex after it.
+    bool Free(std::size_t v) const { return v > start && !onPath[v] && !nearStart[v] && pathNeighbours[v] == 0; }
+
+    // Whether w, the path's next vertex, can reach a neighbour of start that may close the
+    // ring (above the second vertex, bonded to no path vertex after start) over free vertices.
+    // Two searches, one from each end, take turns, so that the work stays within the smaller
+    // side when one of them is a closed pocket.
+    bool CanClose(std::size_t w) {
+        ++stamp;
+        const std::size_t second = path[1];
+        fromStart.clear();
+        for (std::size_t e = g.first[start]; e < g.first[start + 1]; ++e) {
+            const std::size_t u = g.nbr[e];
+            if (g.block[e] == block && u > second && !onPath[u] && pathNeighbours[u] == 0) {
+                seenFromStart[u] = stamp;
+                fromStart.push_back(u);
+            }
+        }
+        steps += g.first[start + 1] - g.first[start];
+        fromW.assign(1, w);
+        seenFromW[w] = stamp;
+        for (std::size_t a = 0, b = 0; a < fromStart.size() && b < fromW.size(); ++a, ++b) {
+            if (Expand(fromStart[a], seenFromStart, seenFromW, fromStart) || Expand(fromW[b], seenFromW, seenFromStart, fromW))
+                return true;
+        }
+        return false;
+    }
+
+    // Visits the free neighbours of x in the block for one side of CanClose; true when a
+    // neighbour was reached by the other side.
+    bool Expand(std::size_t x, std::vector<std::uint64_t>& seen, const std::vector<std::uint64_t>& seenByOther,
+                std::vector<std::size_t>& queue) {
+        steps += g.first[x + 1] - g.first[x];
+        for (std::size_t e = g.first[x]; e < g.first[x + 1]; ++e) {
+            const std::size_t y = g.nbr[e];
+            if (g.block[e] != block) continue;
+            if (seenByOther[y] == stamp) return true;
+            if (seen[y] != stamp && Free(y)) {
+                seen[y] = stamp;
+                queue.push_back(y);
+            }
+        }
+        return false;
+    }
+
+    // Lists the path closed by w as a ring.
+    Status Record(std::size_t w) {
+        ringAtoms += path.size() + 1;
+        if (ringAtoms > budget.maxRingAtoms) return Status::TooManyRingAtoms;
+        std::vector<vertex_t> ring;
+        ring.reserve(path.size() + 1);
+        ring.assign(path.begin(), path.end());
+        ring.push_back(vertex_t(w));
+        rings.push_back(std::move(ring));
+        return Status::Complete;
+    }
+
+    const Graph& g;
+    const Budget budget;
+    std::vector<std::vector<vertex_t>>& rings;
+    std::size_t start = 0, block = 0;
+    std::vector<std::size_t> path;
+    std::vector<Level> levels;            // one per path vertex after start
+    std::vector<Candidate> candidates;    // the candidates of every level, level after level
+    std::vector<char> onPath, nearStart;
+    std::vector<std::size_t> pathNeighbours;  // per vertex: path vertices after start bonded to it
+    // Vertices reached by the two sides of the last CanClose are marked with its stamp.
+    std::vector<std::uint64_t> seenFromStart, seenFromW;
+    std::vector<std::size_t> fromStart, fromW;
+    std::uint64_t stamp = 0, steps = 0, ringAtoms = 0;
+};
+
+}  // namespace detail
+
+// Fills rings with every chordless ring of the graph (an undirected adjacency_list with
+// vertices in a vector), once, in normal form and ascending lexicographic order; empty
+// without rings. Beyond the budget the search stops, rings is emptied and the status says
+// which limit was met.
 template <typename vertex_t, typename graph_t>
-bool HasChord(const std::vector<vertex_t>& ring, const graph_t& g) {
-    const std::size_t n = ring.size();
-    for (std::size_t a = 0; a + 2 < n; ++a) {
-        // (0, n - 1) is the ring's own closing bond.
-        const std::size_t last = a == 0 ? n - 2 : n - 1;
-        for (std::size_t b = a + 2; b <= last; ++b)
-            if (boost::edge(ring[a], ring[b], g).second) return true;
-    }
-    return false;
-}
-
-// The rings without a chord, in their order.
-template <typename vertex_t, typename graph_t>
-std::vector<std::vector<vertex_t>> RemoveNonChordless(const std::vector<std::vector<vertex_t>>& rings,
-                                                      const graph_t& g) {
-    std::vector<std::vector<vertex_t>> chordless;
-    for (const std::vector<vertex_t>& ring : rings)
-        if (!HasChord(ring, g)) chordless.push_back(ring);
-    return chordless;
-}
-
-// Every chordless ring of the graph (an undirected adjacency_list with vertices in a
-// vector), once, in normal form and ascending lexicographic order; empty without rings.
-template <typename vertex_t, typename graph_t>
-std::vector<std::vector<vertex_t>> FindCycles(const graph_t& g) {
-    typedef typename boost::graph_traits<graph_t>::edge_descriptor edge_t;
-    std::vector<vertex_t>& starts = CycleDetector<vertex_t>::v_source_vertex;
-    starts.clear();
-
-    std::vector<boost::default_color_type> vertexColor(boost::num_vertices(g));
-    std::map<edge_t, boost::default_color_type> edgeColor;
-    boost::undirected_dfs(g, boost::make_dfs_visitor(CycleDetector<vertex_t>()),
-                          boost::make_iterator_property_map(vertexColor.begin(), boost::get(boost::vertex_index, g)),
-                          boost::make_assoc_property_map(edgeColor));
-    if (starts.empty()) return {};
-
-    std::vector<std::vector<vertex_t>> v_cycles;
-    for (const vertex_t s : starts) {
-        std::vector<std::vector<vertex_t>> vv_paths(1, std::vector<vertex_t>(1, s));
-        explore(s, g, vv_paths, v_cycles);
-    }
-    return RemoveNonChordless(RemoveIdentical(RemoveOppositePairs(v_cycles)), g);
+Status FindCycles(const graph_t& g, std::vector<std::vector<vertex_t>>& rings, const Budget& budget = Budget()) {
+    rings.clear();
+    detail::Graph compressed = detail::Compress(g);
+    detail::LabelBlocks(compressed);
+    const Status status = detail::RingSearch<vertex_t>(compressed, budget, rings).Run();
+    if (status != Status::Complete) std::vector<std::vector<vertex_t>>().swap(rings);
+    return status;
 }
 
 }  // namespace udgcd
