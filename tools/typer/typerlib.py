@@ -365,8 +365,8 @@ def split(mols, fold):
 
 
 def series_label(m):
-    """How a held-out molecule is reported: benchmark series and the larger sets by
-    name, the small sets together."""
+    """How a molecule's series is reported: the model compounds, the benchmark series
+    and the sets that have a fold of their own by name, the smaller sets together."""
     if m.series == FRAGMENTS or m.series in FOLDS:
         return m.series
     return "other ligand sets"
