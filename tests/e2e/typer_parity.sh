@@ -13,7 +13,8 @@ data=$root/../shared/data/typing
 driver=$build/tests/typer_driver
 reference=(/usr/bin/python3 -B "$tests/typer/typer_reference.py" "$root" "$data")
 
-if [ ! -f "$data/molecules.jsonl" ] || [ ! -f "$data/molecules-lone-pairs-removed.jsonl" ]; then
+inputs=("$data"/*.jsonl)
+if [ ! -f "${inputs[0]}" ]; then
     echo "note: no labelled molecules in $data, typer parity check skipped"
     exit 0
 fi
@@ -26,7 +27,7 @@ rm -rf "$work"
 mkdir -p "$work"
 "${reference[@]}" sample > "$work/sample-ids.txt" || { echo "FAIL: the tools could not pick the sample"; exit 1; }
 "$driver" --ids "$work/sample-ids.txt" --dump "$work/cpp.dump" \
-    "$data/molecules.jsonl" "$data/molecules-lone-pairs-removed.jsonl" > "$work/driver.out" \
+    "${inputs[@]}" > "$work/driver.out" \
     || { echo "FAIL: typer_driver exits with $?"; exit 1; }
 "${reference[@]}" compare "$work/cpp.dump" "$work/sample-ids.txt" || { echo "FAIL: C++ and PyTorch typers differ"; exit 1; }
 echo "C++ and PyTorch typers agree"

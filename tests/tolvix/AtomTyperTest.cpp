@@ -353,12 +353,16 @@ TEST(ForwardPass, TypeChoosesFromTheNetworkAndRingSizes) {
     const Table table = ChlorineTable();
     const AtomTyper typer(table.data());
     // Chlorine bonded to silicon, then a lone sodium ion: logits 2.2, 3.1, 0.9 pick the second
-    // chlorine name. The other networks are all zeros, so each atom gets its first eligible name.
+    // chlorine name. The other networks are all zeros, so each atom gets its first eligible name:
+    // the two-coordinate six-ring oxygen the first ether name, the two-coordinate five-ring
+    // carbon, whose count no five-ring name shows, the first two-coordinate name, and the atoms
+    // whose count no name shows (one-coordinate carbon, two-coordinate hydrogen) the first name
+    // their ring size allows.
     const std::vector<int> z = {17, 14, 11, 6, 6, 6, 7, 8, 8, 1, 5};
     const std::vector<int> ring = {0, 0, 0, 0, 5, 6, 5, 6, 5, 6, 0};
     const Eigen::MatrixXd adjacency = Adjacency(11, {{0, 1}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 10}});
-    const std::vector<std::string> expected = {"CLGA3", "X",      "X",     "CG1T1", "CG2R51", "CG1T1",
-                                               "NG2R50", "OG2D1", "OG2R50", "HGA1",  "BG201"};
+    const std::vector<std::string> expected = {"CLGA3", "X",      "X",     "CG1T1", "CG1T1", "CG1T1",
+                                               "NG2R50", "OG3R60", "OG2R50", "HGA1",  "BG201"};
     std::vector<std::string> types(20, "old");
     typer.Type(z, ring, adjacency, types);
     EXPECT_EQ(types, expected);
@@ -398,6 +402,10 @@ const std::vector<ChoiceCase> ChoiceCases = {
     {"SixRingTakesAromaticType", 6, 6, Probs(58, {{41, 0.05}, {27, 0.9}}), "CG2R61"},
     {"SixRingRefusesFiveRingType", 6, 6, Probs(58, {{19, 0.9}, {33, 0.05}}), "CG2RC0"},
     {"ChainRefusesRingTypes", 6, 0, Probs(58, {{27, 0.9}, {19, 0.8}, {45, 0.05}}), "CG331"},
+    {"FusedCarbonTakesFiveRingType", 6, AtomTyper::FiveAndSixRing, Probs(58, {{57, 0.9}, {33, 0.05}}), "CG3RC1"},
+    {"FusedCarbonTakesSixRingType", 6, AtomTyper::FiveAndSixRing, Probs(58, {{57, 0.05}, {33, 0.9}}), "CG2RC0"},
+    {"FusedCarbonTakesChainType", 6, AtomTyper::FiveAndSixRing, Probs(58, {{41, 0.9}, {33, 0.05}}), "CG321"},
+    {"FusedNitrogenTakesFiveRingType", 7, AtomTyper::FiveAndSixRing, Probs(29, {{10, 0.9}, {18, 0.05}}), "NG2R51"},
     {"SevenRingCarbon", 6, 7, Probs(58, {{41, 0.9}}), "CG1T1"},
     {"SevenRingNitrogen", 7, 7, Probs(29, {{20, 0.9}}), "NG1T1"},
     {"SevenRingOxygen", 8, 7, Probs(19, {{9, 0.9}}), "OG2D1"},
@@ -429,7 +437,8 @@ TEST_P(TypeChoice, OneAtom) {
     const Table table = ZeroTable();
     const AtomTyper typer(table.data());
     std::vector<std::string> types;
-    typer.AssignTypes({c.atomicNumber}, {c.ringSize}, {c.probabilities}, types);
+    // Without a neighbour count the ring size alone decides.
+    typer.AssignTypes({c.atomicNumber}, {c.ringSize}, {}, {c.probabilities}, types);
     EXPECT_EQ(types, std::vector<std::string>({c.expected}));
 }
 
@@ -440,11 +449,62 @@ TEST(TypeChoice, RingSizesDecideHowManyAtomsAndNothingIsReadBeyondTheArguments) 
     const Table table = ZeroTable();
     const AtomTyper typer(table.data());
     std::vector<std::string> types(5, "old");
-    typer.AssignTypes({1, 6, 8}, {}, {}, types);
+    typer.AssignTypes({1, 6, 8}, {}, {1, 4, 2}, {}, types);
     EXPECT_TRUE(types.empty());
-    // Atom 1 has no probabilities, atoms 2 and 3 no atomic number.
-    typer.AssignTypes({1, 6}, {0, 5, 6, 0}, {Probs(25, {{2, 1.0}})}, types);
+    // Atom 1 has no probabilities, atoms 2 and 3 no atomic number, atom 1 no neighbour count.
+    typer.AssignTypes({1, 6}, {0, 5, 6, 0}, {1}, {Probs(25, {{2, 1.0}})}, types);
     EXPECT_EQ(types, std::vector<std::string>({"HGA3", "CG1T1", "X", "X"}));
+}
+
+// A name whose atoms never show the atom's neighbour count in the data is not chosen; where no
+// name that fits the ring size shows the count, the count alone decides, and where no name
+// shows it, the ring size alone.
+TEST(TypeChoice, NeighbourCounts) {
+    struct Case {
+        std::string name;
+        int atomicNumber;
+        int ringSize;
+        int neighbours;
+        std::vector<double> probabilities;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"nitrile N refused to an amine N", 7, 0, 3, Probs(29, {{0, 0.9}, {22, 0.05}}), "NG331"},
+        {"imine N refused to an amine N", 7, 0, 3, Probs(29, {{1, 0.9}, {20, 0.05}}), "NG311"},
+        {"pyridine N refused to a piperidine N", 7, 6, 3, Probs(29, {{14, 0.9}, {20, 0.05}}), "NG311"},
+        {"pyridine N kept for a two-coordinate ring N", 7, 6, 2, Probs(29, {{14, 0.9}, {20, 0.05}}), "NG2R60"},
+        {"nitrile C refused to an imine C", 6, 0, 3, Probs(58, {{2, 0.9}, {10, 0.05}}), "CG2N1"},
+        {"SG2P1 refused to a four-coordinate S", 16, 0, 4, Probs(10, {{8, 0.9}, {6, 0.05}}), "SG3O2"},
+        {"carbonyl O refused to an ether O", 8, 0, 2, Probs(19, {{0, 0.9}, {9, 0.05}}), "OG301"},
+        {"four-coordinate five-ring N takes a chain name", 7, 5, 4, Probs(29, {{10, 0.9}, {27, 0.05}}), "NG3P2"},
+        {"two-coordinate five-ring C takes a chain name", 6, 5, 2, Probs(58, {{19, 0.9}, {2, 0.05}}), "CG1N1"},
+        {"a count no name shows", 7, 0, 5, Probs(29, {{1, 0.9}}), "NG2D1"},
+        {"a count no name shows, ring size kept", 7, 5, 5, Probs(29, {{1, 0.9}, {11, 0.05}}), "NG2R52"},
+        {"hydrogen without a bond", 1, 0, 0, Probs(25, {{21, 0.9}}), "HGR61"},
+        {"a count beyond the table", 6, 0, 9, Probs(58, {{2, 0.9}}), "CG1N1"},
+        {"a negative count", 6, 0, -1, Probs(58, {{2, 0.9}}), "CG1N1"},
+        {"a ring size no name asks for: the count decides", 6, 7, 3, Probs(58, {{27, 0.9}}), "CG2R61"},
+        {"no eligible name at all", 6, 7, 9, Probs(58, {{27, 0.9}}), "CG1T1"},
+    };
+    const Table table = ZeroTable();
+    const AtomTyper typer(table.data());
+    for (const Case& c : cases) {
+        std::vector<std::string> types;
+        typer.AssignTypes({c.atomicNumber}, {c.ringSize}, {c.neighbours}, {c.probabilities}, types);
+        EXPECT_EQ(types, std::vector<std::string>({c.expected})) << c.name;
+    }
+}
+
+// Off-diagonal nonzero entries count, whatever their value; the diagonal does not.
+TEST(TypeChoice, NeighbourCountsFromTheAdjacency) {
+    Eigen::MatrixXd a = Adjacency(4, {{0, 1}, {0, 2}, {0, 3}});
+    a(1, 1) = 1.0;
+    a(0, 2) = a(2, 0) = 2.0;
+    EXPECT_EQ(AtomTyper::NeighbourCounts(a.sparseView()), std::vector<int>({3, 1, 1, 1}));
+    Eigen::SparseMatrix<double> withZero = a.sparseView();
+    withZero.coeffRef(1, 2) = 0.0;  // a stored zero is no bond
+    EXPECT_EQ(AtomTyper::NeighbourCounts(withZero), std::vector<int>({3, 1, 1, 1}));
+    EXPECT_TRUE(AtomTyper::NeighbourCounts(Eigen::SparseMatrix<double>(0, 0)).empty());
 }
 
 // Which names an atom of ring size `ring` may receive: a one-hot probability on name j
@@ -453,7 +513,7 @@ std::set<std::string> Eligible(const AtomTyper& typer, int z, const char* const*
     std::set<std::string> eligible;
     for (int j = 0; j < t; ++j) {
         std::vector<std::string> types;
-        typer.AssignTypes({z}, {ring}, {Probs(t, {{j, 1.0}})}, types);
+        typer.AssignTypes({z}, {ring}, {}, {Probs(t, {{j, 1.0}})}, types);
         if (types[0] == names[j]) eligible.insert(names[j]);
     }
     return eligible;
@@ -495,6 +555,7 @@ TEST(TypeChoice, RingSizeTablesOfCarbonNitrogenOxygen) {
         EXPECT_EQ(Eligible(typer, e.z, e.names, e.t, 0), chain) << e.z;
         EXPECT_EQ(Eligible(typer, e.z, e.names, e.t, 5), e.five) << e.z;
         EXPECT_EQ(Eligible(typer, e.z, e.names, e.t, 6), Union(e.six, chain)) << e.z;
+        EXPECT_EQ(Eligible(typer, e.z, e.names, e.t, AtomTyper::FiveAndSixRing), AllBut(e.names, e.t, {})) << e.z;
         // Nothing is eligible: only name 0, the fallback, comes out.
         EXPECT_EQ(Eligible(typer, e.z, e.names, e.t, 7), std::set<std::string>({e.names[0]})) << e.z;
     }

@@ -23,6 +23,8 @@ using miravel::Topology;
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
+// The ring size of an atom in both a five- and a six-membered ring.
+constexpr int F = AtomTyper::FiveAndSixRing;
 
 struct Point {
     double x, y;
@@ -172,7 +174,8 @@ void PrintTo(const RingSizeCase& c, std::ostream* os) { *os << c.name; }
 class TyperInputs : public testing::TestWithParam<RingSizeCase> {};
 
 // The rings found and the ring size of every atom; the fusion atoms of a five- and a
-// six-membered ring, and those of a three- and a six-membered ring, count as six-ring atoms.
+// six-membered ring are marked as in both, those of a three- and a six-membered ring count
+// as six-ring atoms.
 TEST_P(TyperInputs, RingsAndRingSizes) {
     const RingSizeCase& c = GetParam();
     const Topology topology = Build(c.atoms);
@@ -186,7 +189,7 @@ TEST_P(TyperInputs, RingsAndRingSizes) {
 
 const RingSizeCase RingSizeCases[] = {
     {"cyclohexane", Cyclohexane(), {{0, 1, 2, 3, 4, 5}}, {6, 6, 6, 6, 6, 6, 0, 0, 0, 0, 0, 0}},
-    {"indole", Indole(), {{0, 1, 2, 3, 4, 5}, {0, 5, 8, 7, 6}}, {6, 6, 6, 6, 6, 6, 5, 5, 5}},
+    {"indole", Indole(), {{0, 1, 2, 3, 4, 5}, {0, 5, 8, 7, 6}}, {F, 6, 6, 6, 6, F, 5, 5, 5}},
     {"naphthalene", Naphthalene(), {{0, 1, 2, 3, 4, 5}, {4, 5, 9, 8, 7, 6}},
      {6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 0, 0, 0, 0, 0, 0, 0, 0}},
     {"norcarane", Norcarane(), {{0, 1, 2, 3, 4, 5}, {0, 5, 6}}, {6, 6, 6, 6, 6, 6, 0}},
@@ -207,8 +210,12 @@ TEST(TyperInputs, RingSizeRule) {
         {"no rings", 3, {}, {0, 0, 0}},
         {"five", 6, {{0, 1, 2, 3, 4}}, {5, 5, 5, 5, 5, 0}},
         {"six", 7, {{1, 2, 3, 4, 5, 6}}, {0, 6, 6, 6, 6, 6, 6}},
-        {"six listed before five", 9, {{0, 1, 2, 3, 4, 5}, {0, 5, 6, 7, 8}}, {6, 6, 6, 6, 6, 6, 5, 5, 5}},
-        {"five listed before six", 9, {{0, 1, 2, 3, 4}, {3, 4, 5, 6, 7, 8}}, {5, 5, 5, 6, 6, 6, 6, 6, 6}},
+        {"six listed before five", 9, {{0, 1, 2, 3, 4, 5}, {0, 5, 6, 7, 8}}, {F, 6, 6, 6, 6, F, 5, 5, 5}},
+        {"five listed before six", 9, {{0, 1, 2, 3, 4}, {3, 4, 5, 6, 7, 8}}, {5, 5, 5, F, F, 6, 6, 6, 6}},
+        {"six, five, six", 13, {{0, 1, 2, 3, 4, 5}, {0, 5, 6, 7, 8}, {8, 9, 10, 11, 12, 0}},
+         {F, 6, 6, 6, 6, F, 5, 5, F, 6, 6, 6, 6}},
+        {"five, six, five", 12, {{0, 1, 2, 3, 4}, {0, 4, 5, 6, 7, 8}, {8, 9, 10, 11, 0}},
+         {F, 5, 5, 5, F, 6, 6, 6, F, 5, 5, 5}},
         {"six and seven", 11, {{0, 1, 2, 3, 4, 5}, {0, 5, 6, 7, 8, 9, 10}}, {6, 6, 6, 6, 6, 6, 0, 0, 0, 0, 0}},
         {"five and seven", 10, {{0, 1, 2, 3, 4}, {0, 4, 5, 6, 7, 8, 9}}, {5, 5, 5, 5, 5, 0, 0, 0, 0, 0}},
         {"three and six", 7, {{0, 1, 2, 3, 4, 5}, {0, 5, 6}}, {6, 6, 6, 6, 6, 6, 0}},

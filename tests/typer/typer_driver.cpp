@@ -1,6 +1,9 @@
 // Test driver of the atom typer (built with the tests, never installed): types the molecules
 // of JSON-lines files through the C++ AtomTyper, with ring sizes from tolvix's own ring
-// search, and prints how many atoms received their reference type, overall and per element.
+// search, and prints how many atoms received their reference type, overall and per element,
+// and how many received a name that the data never shows with their atom's number of bonded
+// neighbours (a contradiction: the reference types of all input molecules, whether typed or
+// not, tell which neighbour counts each name shows).
 //
 //   typer_driver [--ids FILE] [--dump FILE] MOLECULES.jsonl...
 //
@@ -319,10 +322,19 @@ struct Count {
     long total = 0;
 };
 
+// A name given to an atom with a number of neighbours, for the coordination check.
+struct Given {
+    std::string where;
+    std::string type;
+    int neighbours;
+};
+
 struct Tally {
     long molecules = 0;
     std::map<int, Count> byElement;
     std::set<std::string> ids;
+    std::map<std::string, std::set<int>> shownCounts;  // reference type -> neighbour counts
+    std::vector<Given> given;
 };
 
 struct Options {
@@ -372,7 +384,7 @@ void TypeRecord(const Record& record, const AtomTyper& typer, std::vector<int>& 
     Eigen::SparseMatrix<double> adjacency;
     topology.BuildTyperInputs(atomicNumbers, ringSizes, adjacency);
     typer.CalcTAGCN(atomicNumbers, adjacency, probabilities);
-    typer.AssignTypes(atomicNumbers, ringSizes, probabilities, types);
+    typer.AssignTypes(atomicNumbers, ringSizes, AtomTyper::NeighbourCounts(adjacency), probabilities, types);
 }
 
 void Dump(std::FILE* file, const Record& record, const std::vector<int>& ringSizes,
@@ -411,6 +423,13 @@ bool TypeFile(const std::string& path, const AtomTyper& typer, bool filter, cons
             std::fprintf(stderr, "typer_driver: %s line %ld: %s\n", path.c_str(), lineNumber, error.c_str());
             return false;
         }
+        std::vector<int> neighbours(record.atomicNumbers.size(), 0);
+        for (const auto& b : record.bonds) {
+            ++neighbours[std::size_t(b.first)];
+            ++neighbours[std::size_t(b.second)];
+        }
+        for (std::size_t a = 0; a < neighbours.size(); ++a)
+            tally.shownCounts[record.referenceTypes[a]].insert(neighbours[a]);
         if (filter && wanted.count(record.id) == 0) continue;
         std::vector<int> ringSizes;
         std::vector<std::vector<double>> probabilities;
@@ -422,6 +441,7 @@ bool TypeFile(const std::string& path, const AtomTyper& typer, bool filter, cons
             Count& c = tally.byElement[record.atomicNumbers[a]];
             c.correct += types[a] == record.referenceTypes[a];
             ++c.total;
+            tally.given.push_back({record.id + " atom " + std::to_string(a), types[a], neighbours[a]});
         }
         if (dump != nullptr) Dump(dump, record, ringSizes, probabilities, types);
     }
@@ -444,6 +464,16 @@ void Report(const Tally& tally) {
     for (const auto& e : tally.byElement) {
         std::printf("  %-2s %6.2f%% (%ld/%ld)\n", PeriodicTable::ElementSymbols[e.first], percent(e.second),
                     e.second.correct, e.second.total);
+    }
+    std::vector<const Given*> contradictions;
+    for (const Given& g : tally.given) {
+        const auto shown = tally.shownCounts.find(g.type);
+        if (shown == tally.shownCounts.end() || shown->second.count(g.neighbours) == 0) contradictions.push_back(&g);
+    }
+    std::printf("contradictions: %zu\n", contradictions.size());
+    for (std::size_t i = 0; i < contradictions.size() && i < 20; ++i) {
+        std::printf("  %s: %s with %d neighbours\n", contradictions[i]->where.c_str(), contradictions[i]->type.c_str(),
+                    contradictions[i]->neighbours);
     }
 }
 

@@ -1,7 +1,7 @@
 """The training tools' side of the typer's end-to-end tests: their split, a sample of
 molecules, and the PyTorch forward pass to hold the C++ typer's probabilities against.
 
-    typer_reference.py ROOT DATA heldout            the held-out ids, one per line
+    typer_reference.py ROOT DATA series             every molecule's series and id, tab-separated
     typer_reference.py ROOT DATA sample             the parity sample's ids, one per line
     typer_reference.py ROOT DATA compare DUMP IDS   checks the driver's dump of those ids
 
@@ -35,10 +35,10 @@ def load_trainer(root):
     return module
 
 
-def sample(T, mols, held_out):
-    """Every eighth held-out molecule, the first molecule holding each element and the
+def sample(T, mols):
+    """Every twentieth molecule, the first molecule holding each element and the
     largest molecule: all eleven networks, fragments, drug-like ligands, a big graph."""
-    picked = list(held_out[::8])
+    picked = list(mols[::20])
     for z, _ in T.ELEMENTS:
         first = next(m for m in mols if z in m.z)
         if first not in picked:
@@ -64,6 +64,7 @@ def compare(T, root, mols, dump_path, ids_path):
     import torch
     torch.set_num_threads(1)
     nets = T.unpack(T.read_table(os.path.join(root, "tolvix", "src", "AtomTyperWeights.cpp")))
+    coordination = T.coordination_table(mols)
     wanted = set(line.strip() for line in open(ids_path) if line.strip())
     picked = [m for m in mols if m.id in wanted]
     rows = read_dump(dump_path)
@@ -84,7 +85,7 @@ def compare(T, root, mols, dump_path, ids_path):
                 continue
             element, ring, reference, given, cpp = row
             want = list(probs[z][a])
-            expected_type = T.TYPES[z][T.choose(z, m.rings[a], want, "mended")]
+            expected_type = T.TYPES[z][T.choose(z, m.rings[a], int(m.degrees[a]), want, "mended", coordination)]
             if element != symbol[z] or reference != m.labels[a]:
                 failures.append("%s atom %d: read as %s %s, not %s %s"
                                 % (m.id, a, element, reference, symbol[z], m.labels[a]))
@@ -112,11 +113,10 @@ def main():
     root, data, command = sys.argv[1:4]
     T = load_tools(root)
     mols = T.load(data, "mended")
-    _, held_out = T.split(mols)
-    if command == "heldout":
-        print("\n".join(m.id for m in held_out))
+    if command == "series":
+        print("\n".join("%s\t%s" % (T.series_label(m), m.id) for m in mols))
     elif command == "sample":
-        print("\n".join(m.id for m in sample(T, mols, held_out)))
+        print("\n".join(m.id for m in sample(T, mols)))
     elif command == "compare":
         return compare(T, root, mols, sys.argv[4], sys.argv[5])
     else:

@@ -122,9 +122,27 @@ std::vector<double> Probabilities(const Eigen::RowVectorXd& h) {
 }
 
 // Six-ring atoms may also take the names that ask for no ring (the saturated and other
-// non-aromatic ring atoms carry chain types); five-ring names stay strict.
+// non-aromatic ring atoms carry chain types); five-ring names stay strict. A five/six
+// fusion atom carries five-ring names (CG3C50, CG3RC1) as well as six-ring ones.
 bool RingSizeFits(int required, int ringSize) {
-    return required == ringSize || (required == 0 && ringSize == 6);
+    return required == ringSize || (required == 0 && ringSize == 6) ||
+           ringSize == AtomTyper::FiveAndSixRing;
+}
+
+// The neighbour-count bits of the element's first name in AtomTyperNeighbourCounts.
+const unsigned char* NeighbourCountsOf(const ElementNetwork* network) {
+    const unsigned char* first = AtomTyperNeighbourCounts;
+    for (const ElementNetwork& e : Networks) {
+        if (&e == network) break;
+        first += e.numNames;
+    }
+    return first;
+}
+
+// Whether name j of the element shows the neighbour count in the data; a count the table
+// cannot hold shows for no name.
+bool ShowsNeighbourCount(const unsigned char* counts, int j, int neighbours) {
+    return neighbours >= 0 && neighbours < 8 && (counts[j] >> neighbours & 1) != 0;
 }
 
 }  // namespace
@@ -151,7 +169,15 @@ void AtomTyper::Type(const std::vector<int>& atomicNumbers, const std::vector<in
                      const Eigen::SparseMatrix<double>& adjacency, std::vector<std::string>& types) const {
     std::vector<std::vector<double>> probabilities;
     CalcTAGCN(atomicNumbers, adjacency, probabilities);
-    AssignTypes(atomicNumbers, ringSizes, probabilities, types);
+    AssignTypes(atomicNumbers, ringSizes, NeighbourCounts(adjacency), probabilities, types);
+}
+
+std::vector<int> AtomTyper::NeighbourCounts(const Eigen::SparseMatrix<double>& adjacency) {
+    std::vector<int> counts(std::size_t(adjacency.cols()), 0);
+    for (Eigen::Index j = 0; j < adjacency.outerSize(); ++j)
+        for (Eigen::SparseMatrix<double>::InnerIterator it(adjacency, j); it; ++it)
+            counts[std::size_t(it.col())] += it.row() != it.col() && it.value() != 0.0;
+    return counts;
 }
 
 void AtomTyper::CalcTAGCN(const std::vector<int>& atomicNumbers, const Eigen::MatrixXd& adjacency,
@@ -199,6 +225,7 @@ void AtomTyper::CalcTAGCN(const std::vector<int>& atomicNumbers, const Eigen::Sp
 }
 
 void AtomTyper::AssignTypes(const std::vector<int>& atomicNumbers, const std::vector<int>& ringSizes,
+                            const std::vector<int>& neighbourCounts,
                             const std::vector<std::vector<double>>& probabilities,
                             std::vector<std::string>& types) const {
     types.clear();
@@ -213,10 +240,27 @@ void AtomTyper::AssignTypes(const std::vector<int>& atomicNumbers, const std::ve
         }
         const std::size_t numValues = i < probabilities.size() ? probabilities[i].size() : 0;
         const std::size_t numCandidates = std::min(numValues, std::size_t(network->numNames));
+        const unsigned char* counts = NeighbourCountsOf(network);
+        const int neighbours = i < neighbourCounts.size() ? neighbourCounts[i] : -1;
+        const auto fitsRing = [&](int j) {
+            return network->ringSizes == nullptr || RingSizeFits(network->ringSizes[j], ringSizes[i]);
+        };
+        // A name the data never shows with this many neighbours contradicts the bonding. Where
+        // no name fits both the ring size and the count, the count alone decides, as the firmer
+        // of the two; where no name shows the count at all, the ring size alone.
+        bool anyShowsCount = false;
+        bool anyFitsBoth = false;
+        for (int j = 0; j < network->numNames; ++j) {
+            const bool shows = ShowsNeighbourCount(counts, j, neighbours);
+            anyShowsCount = anyShowsCount || shows;
+            anyFitsBoth = anyFitsBoth || (shows && fitsRing(j));
+        }
+        const bool byRing = anyFitsBoth || !anyShowsCount;
         int best = -1;
         double bestValue = -1.0;
         for (std::size_t j = 0; j < numCandidates; ++j) {
-            if (network->ringSizes != nullptr && !RingSizeFits(network->ringSizes[j], ringSizes[i])) continue;
+            if (byRing && !fitsRing(int(j))) continue;
+            if (anyShowsCount && !ShowsNeighbourCount(counts, int(j), neighbours)) continue;
             if (probabilities[i][j] > bestValue) {
                 best = int(j);
                 bestValue = probabilities[i][j];

@@ -17,6 +17,12 @@ namespace miravel {
 constexpr int AtomTyperWeightCount = 17070;
 extern const double AtomTyperWeights[AtomTyperWeightCount];
 
+// Per type name, the elements in the order of the weight table and each element's names in
+// output order: bit k is set when atoms of that name show k bonded neighbours in the
+// CGenFF-typed data (generated into AtomTyperWeights.cpp with the weights).
+constexpr int AtomTyperTypeCount = 158;
+extern const unsigned char AtomTyperNeighbourCounts[AtomTyperTypeCount];
+
 class AtomTyper {
 public:
     // One graph-convolution layer: weights[k] (inputs x outputs) weighs the hop-k
@@ -27,6 +33,9 @@ public:
     };
 
     static constexpr const char* UnknownType = "X";
+    // The ring size of an atom that lies in both a five- and a six-membered ring: it may
+    // take the names of either size and the chain names.
+    static constexpr int FiveAndSixRing = 56;
 
     // Type names in the order of the outputs of the element's last layer.
     static const char* const HTypes[25];
@@ -49,7 +58,8 @@ public:
 
     // Types a molecule: types receives one name per entry of ringSizes, in atom order. The
     // adjacency is N x N, 1.0 for every bonded pair; the sparse form lets large molecules
-    // be typed in time and memory that grow with their bonds.
+    // be typed in time and memory that grow with their bonds. A ring size is 0, 5, 6 or
+    // FiveAndSixRing.
     void Type(const std::vector<int>& atomicNumbers, const std::vector<int>& ringSizes,
               const Eigen::MatrixXd& adjacency, std::vector<std::string>& types) const;
     void Type(const std::vector<int>& atomicNumbers, const std::vector<int>& ringSizes,
@@ -62,10 +72,18 @@ public:
     void CalcTAGCN(const std::vector<int>& atomicNumbers, const Eigen::SparseMatrix<double>& adjacency,
                    std::vector<std::vector<double>>& probabilities) const;
 
-    // Per atom, the most probable eligible name (the first of equal maxima).
+    // Per atom, the most probable eligible name (the first of equal maxima). A name is
+    // eligible when it fits the atom's ring size and shows its neighbour count in the data;
+    // when no name passes both, the neighbour count alone decides, and when no name shows
+    // that count, the ring size alone.
     void AssignTypes(const std::vector<int>& atomicNumbers, const std::vector<int>& ringSizes,
+                     const std::vector<int>& neighbourCounts,
                      const std::vector<std::vector<double>>& probabilities,
                      std::vector<std::string>& types) const;
+
+    // Per atom, the number of atoms bonded to it: the nonzero entries of its column of the
+    // adjacency outside the diagonal.
+    static std::vector<int> NeighbourCounts(const Eigen::SparseMatrix<double>& adjacency);
 
     std::map<int, std::vector<Layer>> models;
     int K;

@@ -437,13 +437,18 @@ void Topology::BuildCycles() {
 }
 
 // Six-membered rings win over five-membered ones: saturated and fused six-ring atoms then
-// reach both the six-ring and the chain types, and the fusion atoms of a five- and a
-// six-membered ring (indole, purine) their fused-ring types.
+// reach both the six-ring and the chain types. An atom in both a five- and a six-membered
+// ring (indole, purine, a saturated fusion) is marked as such, so that it reaches the
+// names of both sizes.
 std::vector<int> Topology::RingSizes(int numAtoms, const std::vector<std::vector<int>>& rings) {
     std::vector<int> sizes(numAtoms, 0);
     for (const std::vector<int>& ring : rings) {
         if (ring.size() != 5 && ring.size() != 6) continue;
-        for (const int atom : ring) sizes[atom] = std::max(sizes[atom], int(ring.size()));
+        for (const int atom : ring) {
+            const int other = ring.size() == 5 ? 6 : 5;
+            const bool inBoth = sizes[atom] == other || sizes[atom] == AtomTyper::FiveAndSixRing;
+            sizes[atom] = inBoth ? AtomTyper::FiveAndSixRing : int(ring.size());
+        }
     }
     return sizes;
 }
