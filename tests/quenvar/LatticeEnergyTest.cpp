@@ -187,17 +187,34 @@ TEST(LatticeEnergy, ShiftingAllMoleculesTogetherChangesNothing) {
     for (int v = 0; v < base.GetNumVars(); ++v)
         EXPECT_NEAR(shifted.GetdEnergy()[v], crystal.GetdEnergy()[v], 1e-8) << "slot " << v;
 
-    // A whole cell vector moves the molecule within the finite block of cells.
-    Crystal moved = base;
-    CrystalTestPeer::Vars(moved)[3] += 1.0;
-    moved.CalcEnergyGradFast();
-    EXPECT_GT(std::fabs(moved.GetEnergy() - crystal.GetEnergy()), 1e-6);
+    // Whole cell vectors, even past the block of neighbour cells, move a molecule onto an image
+    // of itself: the sums place every centre within one cell of molecule 0's, so a molecule a
+    // relaxation carried cells away still meets its neighbours (it used to overlap them unseen).
+    for (const int molecule : {0, 1, 2}) {
+        Crystal moved = base;
+        const double cells[3] = {1.0, -3.0, 5.0};
+        for (int d = 0; d < 3; ++d) CrystalTestPeer::Vars(moved)[6 * molecule + 3 + d] += cells[d];
+        moved.CalcEnergyGradFast();
+        EXPECT_NEAR(moved.GetEnergy(), crystal.GetEnergy(), 1e-10 * std::fabs(crystal.GetEnergy()))
+            << "molecule " << molecule;
+        for (int v = 0; v < base.GetNumVars(); ++v)
+            EXPECT_NEAR(moved.GetdEnergy()[v], crystal.GetdEnergy()[v], 1e-8)
+                << "molecule " << molecule << " slot " << v;
+    }
 }
 
 TEST(LatticeEnergy, FastAndCartesianPathsPlaceTheAtomsAlike) {
     for (const FamilyCase& family : Families()) {
         SCOPED_TRACE("family " + std::to_string(family.code));
         Crystal crystal = Build(Mixture(family.latticeLine), family.code);
+        // Written structures keep the centres as they stand, the sums place them within one
+        // cell of molecule 0's; a relaxation leaves them there, so both paths agree on them.
+        std::vector<double>& vars = CrystalTestPeer::Vars(crystal);
+        for (int m = 1; m < crystal.GetNumMolecules(); ++m)
+            for (int d = 0; d < 3; ++d) {
+                const double offset = vars[6 * m + 3 + d] - vars[3 + d];
+                vars[6 * m + 3 + d] = vars[3 + d] + (offset - std::floor(offset));
+            }
         crystal.CalcAtomicCRTCoordinatesFast();
         crystal.CalcAtomicCRTCoordinates();
         const std::vector<double>& fast = CrystalTestPeer::FastAtomCRT(crystal);
