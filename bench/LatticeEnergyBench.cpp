@@ -40,14 +40,6 @@ double ReferenceEnergy(const Crystal& crystal, const LatticePoint& cells, std::v
     const double dV[3] = {lv[1] * lv[2], lv[0] * lv[2], lv[0] * lv[1]};
     const double volume = lv[0] * lv[1] * lv[2];
 
-    // Every centre is placed within one cell of molecule 0's, as the sums place them.
-    std::vector<double> centre(3 * M);
-    for (int i = 0; i < M; ++i)
-        for (int f = 0; f < 3; ++f) {
-            const double offset = vars[6 * i + 3 + f] - vars[3 + f];
-            centre[3 * i + f] = vars[3 + f] + (offset - std::floor(offset));
-        }
-
     std::vector<double> x, jac, par;
     std::vector<int> mol;
     for (int i = 0; i < M; ++i) {
@@ -55,7 +47,7 @@ double ReferenceEnergy(const Crystal& crystal, const LatticePoint& cells, std::v
         const int n = m.GetNumAtoms();
         double x6[6] = {vars[6 * i], vars[6 * i + 1], vars[6 * i + 2], 0, 0, 0};
         for (int j = 0; j < 3; ++j)
-            for (int f = 0; f < 3; ++f) x6[3 + j] += centre[3 * i + f] * L[f][j];
+            for (int f = 0; f < 3; ++f) x6[3 + j] += vars[6 * i + 3 + f] * L[f][j];
         const std::size_t at = x.size();
         x.resize(at + 3 * n);
         jac.resize(6 * at + 18 * n);
@@ -77,7 +69,7 @@ double ReferenceEnergy(const Crystal& crystal, const LatticePoint& cells, std::v
             const double s = (par[3 * k + 2] + par[3 * l + 2]) * 0.5;
             const double s6 = s * s * s * s * s * s;
             double df[3];
-            for (int i = 0; i < 3; ++i) df[i] = centre[3 * mol[k] + i] - centre[3 * mol[l] + i];
+            for (int i = 0; i < 3; ++i) df[i] = vars[6 * mol[k] + 3 + i] - vars[6 * mol[l] + 3 + i];
             for (int c = 0; c < cells.GetNumCells(); ++c) {
                 if (c == 0 && (k <= l || mol[k] == mol[l])) continue;
                 const double w = c == 0 ? 1.0 : 0.5;

@@ -1,10 +1,11 @@
 // Search benchmark: a fixed small bee-colony search of the benzene example (orthorhombic,
-// population 16) with one thread and with all cores; prints relaxations per second for each and
-// the parallel efficiency. The two searches draw different random structures, so their work
-// differs; the benchmark then relaxes one fixed set of random crystals (16 and 64 of them) with
-// one thread and with all cores, the same work both times, to separate the scaling of the code
-// from the imbalance of a small population (relaxation times spread over two orders of
-// magnitude; the threads without a member left help the slowest ones with their pair sums).
+// population 16) with one thread and with all cores; prints relaxations per second and seconds
+// per cycle for each, and the parallel efficiency. The two searches draw different random
+// structures, so their work differs; the benchmark then relaxes one fixed set of random crystals
+// (16 and 64 of them) with one thread and with all cores, the same work both times, to separate
+// the scaling of the code from the imbalance of a small population (relaxation times spread over
+// two orders of magnitude; the threads without a member left help the slowest ones with their
+// pair sums).
 //
 //   search_bench [cycles [threads]]     (defaults: 3 cycles, all cores)
 #include <omp.h>
@@ -29,12 +30,17 @@ namespace {
 const int Population = 16;
 const int Family = 33;  // orthorhombic
 
-// Runs the seeding and `cycles` cycles of the four phases; returns relaxations per second.
-double RelaxationsPerSecond(const ArtificialBeeColonyOptimizer::ABCArgs& args,
-                            const Crystal& seed) {
+struct SearchFigures {
+    double relaxations_per_second;
+    double seconds_per_cycle;  // the four phases of one cycle, after the seeding
+};
+
+// Runs the seeding and `cycles` cycles of the four phases.
+SearchFigures Search(const ArtificialBeeColonyOptimizer::ABCArgs& args, const Crystal& seed) {
     ArtificialBeeColonyOptimizer abc;
     const auto start = std::chrono::steady_clock::now();
     abc.Initialize(args, seed);
+    const auto seeded = std::chrono::steady_clock::now();
     long relaxations = args.population_size;
     Crystal best = abc.GetPopulation().front();
     for (int cycle = 0; cycle < args.max_generations; ++cycle) {
@@ -44,8 +50,9 @@ double RelaxationsPerSecond(const ArtificialBeeColonyOptimizer::ABCArgs& args,
         relaxations += abc.ScoutBeeSearch(args, cycle);
         relaxations += abc.RemoveBrokenStructures(args, best);
     }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return relaxations / elapsed.count();
+    const auto end = std::chrono::steady_clock::now();
+    const std::chrono::duration<double> elapsed = end - start, cycles = end - seeded;
+    return {relaxations / elapsed.count(), cycles.count() / args.max_generations};
 }
 
 double ProcessorSeconds() {
@@ -113,13 +120,15 @@ int main(int argc, char** argv) {
     std::printf("Search benchmark: benzene, orthorhombic, population %d, %d cycles\n", Population,
                 cycles);
     omp_set_num_threads(1);
-    const double serial = RelaxationsPerSecond(args, seed);
-    std::printf("  1 thread:   %8.2f relaxations/s\n", serial);
+    const SearchFigures serial = Search(args, seed);
+    std::printf("  1 thread:   %8.2f relaxations/s, %7.3f s per cycle\n",
+                serial.relaxations_per_second, serial.seconds_per_cycle);
     omp_set_num_threads(cores);
-    const double parallel = RelaxationsPerSecond(args, seed);
-    std::printf("  %d threads: %8.2f relaxations/s\n", cores, parallel);
-    std::printf("  speed-up %.2f, parallel efficiency %.0f%%\n", parallel / serial,
-                100.0 * parallel / serial / cores);
+    const SearchFigures parallel = Search(args, seed);
+    std::printf("  %d threads: %8.2f relaxations/s, %7.3f s per cycle\n", cores,
+                parallel.relaxations_per_second, parallel.seconds_per_cycle);
+    const double speedup = parallel.relaxations_per_second / serial.relaxations_per_second;
+    std::printf("  speed-up %.2f, parallel efficiency %.0f%%\n", speedup, 100.0 * speedup / cores);
     for (int size : {Population, 4 * Population}) FixedWork(seed, size, cores);
     return 0;
 }

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <lbfgs.h>
+
 #include "LatticePoint.h"
 #include "Molecule.h"
 
@@ -222,6 +224,11 @@ private:
     void CalcInternalRelaxAllPairs();
     static double evaluateRelax(void* instance, const double* x, double* g, const int n,
                                 const double step);
+    // One relaxation stage on the objective of `evaluate`: runs of L-BFGS, restarted with fresh
+    // memory after a molecule drifted out of the cell spanned from molecule 0 (moved back first)
+    // and while runs that end in a failed line search still lower the objective; returns the
+    // status of the last run.
+    int RelaxStage(lbfgs_evaluate_t evaluate, lbfgs_progress_t progress);
     static int progress(void* instance, const double* x, const double* g, const double fx,
                         const double xnorm, const double gnorm, const double step, int n, int k,
                         int ls);

@@ -22,18 +22,6 @@ const double PVFactor = 6.02214076e-05;           // bar Angstrom^3 per cell to 
 // Pair (k, l) in cell n and pair (l, k) in cell -n are the same term, so every image cell is
 // taken once, from the half of the block whose first non-zero index is positive, with weight
 // 1 instead of 0.5 for both.
-// The fractional centre of molecule m as the sums place it: molecule 0's own, every other one
-// moved by whole cells to within [0, 1) of it. The sums run over a fixed block of neighbour
-// cells, so a centre that a relaxation carried cells away from the others would meet its close
-// neighbours only through images outside the block and could overlap them unseen; the
-// infinite lattice sum is the same for every image of a centre.
-void PlacedCentre(const double* vars, int m, double f[3]) {
-    for (int j = 0; j < 3; ++j) {
-        const double d = vars[6 * m + 3 + j] - vars[3 + j];
-        f[j] = vars[3 + j] + (d - std::floor(d));
-    }
-}
-
 bool InHalfBlock(const int* n) {
     return n[0] > 0 || (n[0] == 0 && (n[1] > 0 || (n[1] == 0 && n[2] > 0)));
 }
@@ -330,9 +318,7 @@ void Crystal::CalcAtomicCRTCoordinatesFast() {
         crt[0] = v[0];
         crt[1] = v[1];
         crt[2] = v[2];
-        double f[3];
-        PlacedCentre(vars.data(), i, f);
-        for (int j = 0; j < 3; ++j) crt[3 + j] = f[0] * L[0][j] + f[1] * L[1][j] + f[2] * L[2][j];
+        for (int j = 0; j < 3; ++j) crt[3 + j] = v[3] * L[0][j] + v[4] * L[1][j] + v[5] * L[2][j];
 
         const double s1 = std::sin(v[0]), c1 = std::cos(v[0]);
         const double s2 = std::sin(v[1]), c2 = std::cos(v[1]);
@@ -516,8 +502,7 @@ const char* Crystal::PairKernelName(PairKernel kernel) { return PairKernelNames[
 // atoms of f_i(atom) times its gradient.
 void Crystal::AddAtomAndLatticeGradient(const double* gx, const double* gy, const double* gz, double D[9]) {
     for (int a = 0; a < fast_num_atoms; ++a) {
-        double f[3];
-        PlacedCentre(vars.data(), fast_atom_molecule[a], f);
+        const double* f = &vars[6 * fast_atom_molecule[a] + 3];
         const double G[3] = {gx[a], gy[a], gz[a]};
         for (int j = 0; j < 3; ++j) {
             fast_atom_grad[3 * a + j] += G[j];

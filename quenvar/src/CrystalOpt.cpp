@@ -2,6 +2,7 @@
 #include <lbfgs.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -16,6 +17,83 @@ namespace {
 // that failed before it moved, in turn; each is small enough that a stiff direction cannot
 // carry the structure far before the minimiser has measured the curvature.
 const double RetryFirstSteps[] = {1e-2, 1e-4};
+
+// How often a stage is restarted at most: after a run that a drifting molecule ended, or one
+// that ended in a failed line search after it had lowered the objective.
+const int MaxRestarts = 5;
+
+// Status of a run that a molecule ended by leaving the cell spanned from molecule 0 (no code of
+// liblbfgs).
+const int DriftStop = 100;
+
+// The fractional offsets from molecule 0 within which a centre stays where it is: the cell
+// with a margin, so that centres on or near a cell face (symmetry positions) are never moved.
+const double DriftLow = -0.25;
+const double DriftHigh = 1.25;
+
+// The lattice sums run over a fixed block of neighbour cells: a molecule carried cells away
+// from the others would meet its close neighbours only through images outside the block, and
+// overlap them unseen. So a run ends once a centre leaves the window, and before every run such
+// centres go back by whole cells into [0, 1) of molecule 0. Inside a run the energy stays that
+// of the structure as it stands, and so continuous.
+bool OutsideWindow(double offset) { return offset < DriftLow || offset >= DriftHigh; }
+
+// The fractional offset of molecule m's centre from molecule 0's along axis d.
+double Offset(const double* vars, int m, int d) { return vars[6 * m + 3 + d] - vars[3 + d]; }
+
+bool Drifted(const double* vars, int molecules) {
+    for (int m = 1; m < molecules; ++m)
+        for (int d = 0; d < 3; ++d)
+            if (OutsideWindow(Offset(vars, m, d))) return true;
+    return false;
+}
+
+void BoundDrift(double* vars, int molecules) {
+    for (int m = 1; m < molecules; ++m)
+        for (int d = 0; d < 3; ++d) {
+            const double offset = Offset(vars, m, d);
+            if (OutsideWindow(offset)) vars[6 * m + 3 + d] -= std::floor(offset);
+        }
+}
+
+// The run stopped because no step along its direction could be found (these codes come only
+// from the line search). Its L-BFGS memory, built where the curvature differed, can be what
+// misleads it, so a run with fresh memory from the same point can go on.
+bool LineSearchFailed(int status) {
+    return status >= LBFGSERR_OUTOFINTERVAL && status < 0 && status != LBFGSERR_MAXIMUMITERATION;
+}
+
+// A run of the minimiser on a crystal's callbacks that, while `watch` is set, ends with
+// DriftStop once a molecule has drifted out of the window.
+struct WatchedRun {
+    lbfgs_evaluate_t evaluate;
+    lbfgs_progress_t progress;
+    void* instance;
+    const double* vars;
+    int molecules;
+    bool watch;
+};
+
+double EvaluateWatched(void* instance, const double* x, double* g, const int n,
+                       const double step) {
+    const WatchedRun& run = *static_cast<const WatchedRun*>(instance);
+    return run.evaluate(run.instance, x, g, n, step);
+}
+
+int ProgressWatched(void* instance, const double* x, const double* g, const double fx,
+                    const double xnorm, const double gnorm, const double step, int n, int k,
+                    int ls) {
+    const WatchedRun& run = *static_cast<const WatchedRun*>(instance);
+    const int status = run.progress(run.instance, x, g, fx, xnorm, gnorm, step, n, k, ls);
+    if (status == 0 && run.watch && Drifted(run.vars, run.molecules)) return DriftStop;
+    return status;
+}
+
+// The objective of `evaluate` at x.
+double Objective(lbfgs_evaluate_t evaluate, void* instance, double* x, int n) {
+    std::vector<double> gradient(n);
+    return evaluate(instance, x, gradient.data(), n, 0.0);
+}
 
 // A run of the minimiser on y with the crystal's variables x = scale * y: its first step, of
 // length 1 in y, is of length `scale` in x, and its later steps are those of the plain run
@@ -79,10 +157,8 @@ int Minimise(int n, double* x, double* fx, lbfgs_evaluate_t evaluate, lbfgs_prog
 
 void Crystal::LocalOptimize(bool verbose) {
     PreComputeQuantities();
-    // The minimiser works on vars itself: every trial point is at once the crystal's state.
-    Minimise(num_vars, vars.data(), &energy, evaluateRelax, progress, this);
-    const int status = Minimise(num_vars, vars.data(), &energy, evaluateFast,
-                                verbose ? progressShow : progress, this);
+    RelaxStage(evaluateRelax, progress);
+    const int status = RelaxStage(evaluateFast, verbose ? progressShow : progress);
     if (verbose) std::printf("Return: %d\n", status);
 
     // Recentre on molecule 0 and wrap every centre into the cell.
@@ -92,6 +168,27 @@ void Crystal::LocalOptimize(bool verbose) {
     // Wrapping moves molecules by whole cell vectors, which changes a finite-block sum, and a
     // failed line search leaves the last trial value behind: evaluate the stored variables.
     CalcEnergyGradFast();
+}
+
+int Crystal::RelaxStage(lbfgs_evaluate_t evaluate, lbfgs_progress_t progress) {
+    // The minimiser works on vars itself: every trial point is at once the crystal's state.
+    double* x = vars.data();
+    WatchedRun run = {evaluate, progress, this, x, num_molecules, true};
+    BoundDrift(x, num_molecules);
+    double start = Objective(evaluate, this, x, num_vars);
+    int status = Minimise(num_vars, x, &energy, EvaluateWatched, ProgressWatched, &run);
+    for (int restart = 1; restart <= MaxRestarts; ++restart) {
+        if (status != DriftStop) {
+            if (!LineSearchFailed(status)) break;
+            // A run that did not lower the objective would only be repeated.
+            if (!(Objective(evaluate, this, x, num_vars) < start)) break;
+        }
+        BoundDrift(x, num_molecules);
+        start = Objective(evaluate, this, x, num_vars);
+        run.watch = restart < MaxRestarts;  // the last run goes to its end
+        status = Minimise(num_vars, x, &energy, EvaluateWatched, ProgressWatched, &run);
+    }
+    return status;
 }
 
 double Crystal::evaluateRelax(void* instance, const double*, double* g, const int n,

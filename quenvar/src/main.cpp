@@ -86,6 +86,12 @@ int RunSingle(const InputFile& input, const LatticePoint& cells) {
     std::printf("\nOptimization starts:\n");
     crystal.LocalOptimize(true);
     std::printf("\n");
+    // A crystal without a finite energy is no crystal: no energy, cell or space group to report.
+    if (!std::isfinite(crystal.GetEnergy()))
+        RunStatus::ErrorTermination(
+            "The crystal of [ %s ] has no finite energy, and the relaxation could not give it one. "
+            "Are atoms of different molecules on one spot?",
+            input.components_file_name.c_str());
     std::string symbol;
     int number = 0;
     crystal.DetectSpaceGroup(symbol, number);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # quenvar run set-up and single mode: the components report, the charge warning, the family
 # list and its errors, and the single-point report on the experimental benzene crystal, whose
-# relaxed structure keeps the space group Pbca.
+# relaxed structure keeps the space group Pbca, or an error for a crystal without a finite energy.
 set -u
 build=$1; src=$2; work=$3
 fail() { echo "FAIL: $*"; exit 1; }
@@ -91,4 +91,13 @@ run tiny 31 "tiny.xyz 1" Single
 [ $rc -eq 0 ] || fail "tiny charge: exit status $rc"
 grep -q '^WARNING: Nonzero total CHARMM charge 0.000!$' <<<"$out" || fail "warning for 2e-5"
 grep -q 'Do single' <<<"$out" && fail "\"Single\" selected the single mode"
+# Four atoms on one spot: no finite energy, which no relaxation can mend; an error, not a report.
+printf '%s\n' "1 1.0" "neutral.xyz 4" "8 9 10 1.5 1.6 1.7" "fixed" "0 0 0 0.3 0.3 0.3" "0 0 0 0.3 0.3 0.3" \
+  "0 0 0 0.3 0.3 0.3" "0 0 0 0.3 0.3 0.3" > spot.txt
+printf '%s\n' spot-results spot.txt 31 4 3 2 5 1 1.0 0.1 0.01 > spot.in
+out=$("$build/quenvar" spot.in single); rc=$?
+[ $rc -eq 1 ] || fail "one spot: exit status $rc: $out"
+grep -q '^Error occurs: The crystal of \[ spot.txt \] has no finite energy, and the relaxation could not give it one\. Are atoms of different molecules on one spot?$' <<<"$out" \
+  || fail "one spot message: $out"
+grep -q '^Space group:' <<<"$out" && fail "one spot: a space group was reported"
 echo "quenvar set-up and single mode: all checks passed"

@@ -8,6 +8,7 @@
 
 #include "Crystal.h"
 #include "CrystalTestSupport.h"
+#include "ExperimentalCrystals.h"
 
 using quenvar::Crystal;
 using quenvar::CrystalTestPeer;
@@ -187,19 +188,37 @@ TEST(LatticeEnergy, ShiftingAllMoleculesTogetherChangesNothing) {
     for (int v = 0; v < base.GetNumVars(); ++v)
         EXPECT_NEAR(shifted.GetdEnergy()[v], crystal.GetdEnergy()[v], 1e-8) << "slot " << v;
 
-    // Whole cell vectors, even past the block of neighbour cells, move a molecule onto an image
-    // of itself: the sums place every centre within one cell of molecule 0's, so a molecule a
-    // relaxation carried cells away still meets its neighbours (it used to overlap them unseen).
-    for (const int molecule : {0, 1, 2}) {
-        Crystal moved = base;
-        const double cells[3] = {1.0, -3.0, 5.0};
-        for (int d = 0; d < 3; ++d) CrystalTestPeer::Vars(moved)[6 * molecule + 3 + d] += cells[d];
-        moved.CalcEnergyGradFast();
-        EXPECT_NEAR(moved.GetEnergy(), crystal.GetEnergy(), 1e-10 * std::fabs(crystal.GetEnergy()))
-            << "molecule " << molecule;
-        for (int v = 0; v < base.GetNumVars(); ++v)
-            EXPECT_NEAR(moved.GetdEnergy()[v], crystal.GetdEnergy()[v], 1e-8)
-                << "molecule " << molecule << " slot " << v;
+    // A whole cell vector moves the molecule within the finite block of cells.
+    Crystal moved = base;
+    CrystalTestPeer::Vars(moved)[3] += 1.0;
+    moved.CalcEnergyGradFast();
+    EXPECT_GT(std::fabs(moved.GetEnergy() - crystal.GetEnergy()), 1e-6);
+}
+
+// Experimental benzene has molecules exactly on cell faces (fractional offsets 0 and 1/2 from
+// molecule 0). The energy is that of the structure as it stands, so moving one molecule across
+// a face changes it continuously, and on either side the gradient agrees with central
+// differences.
+TEST(LatticeEnergy, MovingAMoleculeAcrossACellFaceIsContinuous) {
+    const Crystal base = Build(BenzenePbca(), 33);
+    struct Move {
+        int molecule, axis;
+    };
+    // Molecule 1 sits at b = 0, molecule 2 at a = 0, and molecule 0 at c = 0.
+    for (const Move move : {Move{1, 1}, Move{2, 0}, Move{0, 2}}) {
+        const int slot = 6 * move.molecule + 3 + move.axis;
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        ASSERT_EQ(base.GetVars()[slot], 0.0);
+        Crystal crystal = base;
+        crystal.CalcEnergyGradFast();
+        const double h = 1e-7;
+        const double across = EnergyAt(base, slot, h) - EnergyAt(base, slot, -h);
+        EXPECT_NEAR(across, 2 * h * crystal.GetdEnergy()[slot], 1e-9);
+        for (const double side : {-1e-3, 1e-3}) {
+            Crystal moved = base;
+            CrystalTestPeer::Vars(moved)[slot] = side;
+            ExpectCentralDifferences(moved);
+        }
     }
 }
 
@@ -207,14 +226,6 @@ TEST(LatticeEnergy, FastAndCartesianPathsPlaceTheAtomsAlike) {
     for (const FamilyCase& family : Families()) {
         SCOPED_TRACE("family " + std::to_string(family.code));
         Crystal crystal = Build(Mixture(family.latticeLine), family.code);
-        // Written structures keep the centres as they stand, the sums place them within one
-        // cell of molecule 0's; a relaxation leaves them there, so both paths agree on them.
-        std::vector<double>& vars = CrystalTestPeer::Vars(crystal);
-        for (int m = 1; m < crystal.GetNumMolecules(); ++m)
-            for (int d = 0; d < 3; ++d) {
-                const double offset = vars[6 * m + 3 + d] - vars[3 + d];
-                vars[6 * m + 3 + d] = vars[3 + d] + (offset - std::floor(offset));
-            }
         crystal.CalcAtomicCRTCoordinatesFast();
         crystal.CalcAtomicCRTCoordinates();
         const std::vector<double>& fast = CrystalTestPeer::FastAtomCRT(crystal);

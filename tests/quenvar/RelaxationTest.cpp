@@ -1,12 +1,14 @@
 // Relaxation by L-BFGS: overlap stage, energy stage, recentring and the state it leaves.
 #include <gtest/gtest.h>
+#include <lbfgs.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "BenzeneCrystal.h"
+#include "ExperimentalCrystals.h"
 #include "Crystal.h"
 #include "CrystalTestSupport.h"
 #include "ForkCapture.h"
@@ -131,6 +133,93 @@ TEST(Relaxation, ExperimentalBenzeneKeepsPbca) {
     EXPECT_NEAR(vars[26], 6.81, 0.5);
     // Kept for the end-to-end check of the CIF with gemmi and spglib (tests/e2e).
     crystal.Save(::testing::TempDir() + "quenvar_benzene_pbca");
+}
+
+// Experimental crystals with their molecules on cell faces: the energy along every run is that
+// of the structure as it stands, so the relaxation goes to a minimum below the start and keeps
+// the space group, with the smallest block of neighbour cells and a larger one. At a minimum the
+// minimiser reports convergence, or a failed line search once the gradient is so small that no
+// step lowers the energy by more than its rounding (about 1e-12 kJ/mol): then the gradient is
+// within ten times the minimiser's own tolerance, 1e-5 |x|.
+TEST(Relaxation, ExperimentalCrystalsOnCellFacesEndAtAMinimum) {
+    struct Case {
+        const char* name;
+        std::string components;
+        int family;
+        const char* symbol;
+    };
+    const Case cases[] = {
+        {"benzene", BenzenePbca(), 33, "Pbca"},
+        {"carbon dioxide", CarbonDioxidePa3(), 37, "Pa-3"},
+        {"urea", UreaP421m(), 34, "P-42_1m"},
+    };
+    for (const Case& c : cases)
+        for (const LatticePoint* cells : {&Cells1(), &Cells2()}) {
+            SCOPED_TRACE(std::string(c.name) + ", cutoff " + (cells == &Cells1() ? "1" : "2"));
+            const ChildResult r = RunInChild([&] {
+                Crystal crystal(c.components, *cells, 3, c.family);
+                crystal.PreComputeQuantities();
+                crystal.CalcEnergyGradFast();
+                std::printf("start %.8f\n", crystal.GetEnergy());
+                crystal.LocalOptimize(true);
+                std::string symbol;
+                int number = 0;
+                crystal.DetectSpaceGroup(symbol, number);
+                double g2 = 0, x2 = 0;
+                for (int v = 0; v < crystal.GetNumVars(); ++v) {
+                    g2 += crystal.GetdEnergy()[v] * crystal.GetdEnergy()[v];
+                    x2 += crystal.GetVars()[v] * crystal.GetVars()[v];
+                }
+                std::printf("final %.8f %s %.3e\n", crystal.GetEnergy(), symbol.c_str(),
+                            std::sqrt(g2) / std::fmax(1.0, std::sqrt(x2)));
+            });
+            ASSERT_EQ(r.status, 0);
+            const std::size_t returned = r.output.find("Return: ");
+            const std::size_t end = r.output.find("final ");
+            ASSERT_NE(returned, std::string::npos);
+            ASSERT_NE(end, std::string::npos);
+            double start = 0, energy = 0, gradient = 0;
+            char symbol[32] = {};
+            ASSERT_EQ(std::sscanf(r.output.c_str(), "start %lf", &start), 1);
+            ASSERT_EQ(std::sscanf(r.output.c_str() + end, "final %lf %31s %lf", &energy, symbol, &gradient), 3);
+            const int status = std::atoi(r.output.c_str() + returned + 8);
+            EXPECT_TRUE(status == LBFGS_SUCCESS || status == LBFGS_ALREADY_MINIMIZED ||
+                        (status == LBFGSERR_ROUNDING_ERROR && gradient < 1e-4))
+                << "status " << status << ", gradient " << gradient;
+            EXPECT_LT(energy, start);
+            EXPECT_STREQ(symbol, c.symbol);
+        }
+}
+
+// A molecule carried three cells away is moved back before the relaxation runs: it then meets
+// its neighbours in the block of cells, and the relaxation ends where the unmoved crystal's does.
+TEST(Relaxation, AMoleculeCellsAwayIsBroughtBackBeforeItRelaxes) {
+    Crystal home(BenzenePbca(), Cells1(), 3, 33);
+    Crystal away = home;
+    for (const int d : {0, 1, 2}) CrystalTestPeer::Vars(away)[6 * 2 + 3 + d] += d == 1 ? -3.0 : 3.0;
+    home.LocalOptimize(false);
+    away.LocalOptimize(false);
+    EXPECT_NEAR(away.GetEnergy(), home.GetEnergy(), 1e-6 * std::fabs(home.GetEnergy()));
+    EXPECT_LT(away.GetEnergy(), -190.0);
+    ExpectRecentred(away);
+}
+
+// Four benzenes at a random start in the experimental cell, with the smallest block of
+// neighbour cells: during the relaxation a molecule drifts more than a quarter cell out of the
+// cell spanned from molecule 0, where its near images would leave the block. The run ends there,
+// the molecule goes back by a whole cell, and the relaxation goes on (left to run, it ended
+// overlapping unseen, at 2e25 kJ/mol once wrapped into the cell).
+TEST(Relaxation, AMoleculeDriftingOutDuringARunIsBroughtBack) {
+    static const std::string benzene = ScratchCopy("benzene-rigid.xyz");
+    Crystal crystal(WriteScratchFile("1 1.01325\n" + benzene + " 4\n7.39 9.42 6.81 0 0 0\nfixed\n"
+                                     "2.514806983819 0.244600074877 4.061628886809 0.415106317485 0.878975879683 0.320045598935\n"
+                                     "4.024074558732 1.341913240155 2.253642241739 0.893302652729 0.702827031818 0.234361935612\n"
+                                     "3.220515305296 4.614699298332 0.642789772777 0.766894759331 0.137199199835 0.617999203107\n"
+                                     "5.950467384647 3.089754588994 5.659122012580 0.810251713267 0.824873648564 0.366543422834\n"),
+                    Cells1(), 3, 33);
+    crystal.LocalOptimize(false);
+    EXPECT_LT(crystal.GetEnergy(), -150.0);
+    EXPECT_TRUE(crystal.isReasonable(1.5, 0.5));
 }
 
 TEST(Relaxation, AStartWhoseFirstStepFailedStillRelaxes) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "BenzeneCrystal.h"
+#include "ExperimentalCrystals.h"
 #include "Crystal.h"
 #include "CrystalTestSupport.h"
 
