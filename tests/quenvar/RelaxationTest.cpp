@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ExperimentalCrystals.h"
 #include "Crystal.h"
 #include "CrystalTestSupport.h"
+#include "ExperimentalCrystals.h"
 #include "ForkCapture.h"
 
 using quenvar::Crystal;

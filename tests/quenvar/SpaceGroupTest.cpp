@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ExperimentalCrystals.h"
 #include "Crystal.h"
 #include "CrystalTestSupport.h"
+#include "ExperimentalCrystals.h"
 
 using quenvar::Crystal;
 using quenvar::CrystalTestPeer;
