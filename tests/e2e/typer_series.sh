@@ -19,17 +19,17 @@ driver=$build/tests/typer_driver
 #   /usr/bin/python3 -B tests/typer/typer_reference.py . ../shared/data/typing series > tests/data/typer/series-ids.txt
 series_ids=$tests/data/typer/series-ids.txt
 # Series | lowest accuracy in percent (the committed table's, in tools/typer/README.md, less two).
-floors="cdk8|91.90
-eg5|96.99
-pfkfb3|91.60
-shp2|95.10
-BrooksResearchGroup-UM/ALF_CpHMD|61.89
-BrooksResearchGroup-UM/MSLD-Workshop|94.67
-BrooksResearchGroup-UM/pyCHARMM-Workshop|91.51
-Zheyao-Hu/NRAS-Research|91.85
-deGrootLab/pmx|96.02
-fragments|89.08
-other ligand sets|93.09"
+floors="cdk8|94.29
+eg5|97.56
+pfkfb3|94.70
+shp2|96.24
+BrooksResearchGroup-UM/ALF_CpHMD|64.67
+BrooksResearchGroup-UM/MSLD-Workshop|97.08
+BrooksResearchGroup-UM/pyCHARMM-Workshop|92.81
+Zheyao-Hu/NRAS-Research|94.42
+deGrootLab/pmx|96.31
+fragments|91.32
+other ligand sets|94.58"
 failures=0
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }

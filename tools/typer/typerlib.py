@@ -427,6 +427,17 @@ def report(title, tally, top=0):
     return "\n".join(lines)
 
 
+def typed_atoms(mols, probs, rule, coordination, mends=CHOICE_MENDS):
+    """(molecule, atom index, atomic number, chosen name) of every atom that has a
+    network, typed from probs ({id: {z: per-atom probabilities}})."""
+    for m in mols:
+        for a in range(m.n):
+            z = int(m.z[a])
+            if z in TYPES:
+                yield m, a, z, TYPES[z][choose(z, m.rings[a], int(m.degrees[a]), probs[m.id][z][a],
+                                               rule, coordination, mends)]
+
+
 def contradicts(name, degree, coordination):
     return degree not in coordination.get(name, ())
 
@@ -438,18 +449,12 @@ def series_report(title, mols, probs, rule, coordination, mends=CHOICE_MENDS):
     tallies = {}
     overall, bench = Tally(), Tally()
     contradictions = []
-    for m in mols:
+    for m, a, z, got in typed_atoms(mols, probs, rule, coordination, mends):
         t = tallies.setdefault(series_label(m), Tally())
-        for a in range(m.n):
-            z = int(m.z[a])
-            if z not in TYPES:
-                continue
-            got = TYPES[z][choose(z, m.rings[a], int(m.degrees[a]), probs[m.id][z][a], rule,
-                                  coordination, mends)]
-            for tally in (t, overall) + ((bench,) if m.series in BENCHMARK_SERIES else ()):
-                tally.add(z, m.labels[a], got)
-            if contradicts(got, int(m.degrees[a]), coordination):
-                contradictions.append("%s atom %d %s with %d neighbours" % (m.id, a, got, m.degrees[a]))
+        for tally in (t, overall) + ((bench,) if m.series in BENCHMARK_SERIES else ()):
+            tally.add(z, m.labels[a], got)
+        if contradicts(got, int(m.degrees[a]), coordination):
+            contradictions.append("%s atom %d %s with %d neighbours" % (m.id, a, got, m.degrees[a]))
     lines = ["== " + title, report("overall", overall, top=20)]
     if bench.total()[1]:
         lines.append(report("benchmark series", bench).split("\n")[0])
