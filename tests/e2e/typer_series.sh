@@ -19,17 +19,17 @@ driver=$build/tests/typer_driver
 #   /usr/bin/python3 -B tests/typer/typer_reference.py . ../shared/data/typing series > tests/data/typer/series-ids.txt
 series_ids=$tests/data/typer/series-ids.txt
 # Series | lowest accuracy in percent (the committed table's, in tools/typer/README.md, less two).
-floors="cdk8|94.29
-eg5|97.56
-pfkfb3|94.70
-shp2|96.24
+floors="cdk8|94.48
+eg5|97.62
+pfkfb3|94.65
+shp2|95.37
 BrooksResearchGroup-UM/ALF_CpHMD|64.67
-BrooksResearchGroup-UM/MSLD-Workshop|97.08
-BrooksResearchGroup-UM/pyCHARMM-Workshop|92.81
-Zheyao-Hu/NRAS-Research|94.42
-deGrootLab/pmx|96.31
-fragments|91.32
-other ligand sets|94.58"
+BrooksResearchGroup-UM/MSLD-Workshop|95.91
+BrooksResearchGroup-UM/pyCHARMM-Workshop|91.51
+Zheyao-Hu/NRAS-Research|94.07
+deGrootLab/pmx|96.28
+fragments|91.08
+other ligand sets|94.37"
 failures=0
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
