@@ -1,6 +1,7 @@
 #include "RunStatus.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -119,31 +120,36 @@ TEST(RunStatus, ErrorBlockTimeFollowsTheZoneOfTheMoment) {
     }
 }
 
+namespace {
+// Runs out of memory on the main thread or inside a parallel loop. The error block is written
+// to standard output; it goes to standard error here, where the death test reads it.
+void AllocateTooMuch(bool parallel) {
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    RunStatus::ProcessSignal();
+    const std::size_t huge = std::size_t(1) << 62;
+    if (!parallel) {
+        allocation_sink = new char[huge];
+        return;
+    }
+#pragma omp parallel for num_threads(2)
+    for (int i = 0; i < 2; ++i)
+        if (i == 1) allocation_sink = new char[huge];
+}
+}  // namespace
+
 // A failed allocation, on the main thread or inside a parallel loop, ends the run with the
-// error block and status 1, not with an abort.
+// error block and status 1, not with an abort. Each case runs in a fresh start of this test
+// program, not in a fork: a child forked after an OpenMP loop of this process has run has none
+// of its pool threads and would wait for them forever in its own parallel loop.
 TEST(RunStatus, AFailedAllocationEndsWithNotEnoughMemory) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reports a failed allocation itself";
 #endif
-    struct Case { std::string name; bool parallel; };
-    const std::vector<Case> cases = {{"main thread", false}, {"parallel loop", true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ChildResult r = RunInChild([&] {
-            RunStatus::ProcessSignal();
-            const std::size_t huge = std::size_t(1) << 62;
-            if (!c.parallel) {
-                allocation_sink = new char[huge];
-                return;
-            }
-#pragma omp parallel for num_threads(2)
-            for (int i = 0; i < 2; ++i)
-                if (i == 1) allocation_sink = new char[huge];
-        });
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.output.find("===== (@ o @) =====\nError occurs: Not enough memory"),
-                  std::string::npos)
-            << r.output;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool parallel : {false, true}) {
+        SCOPED_TRACE(parallel ? "parallel loop" : "main thread");
+        EXPECT_EXIT(AllocateTooMuch(parallel), testing::ExitedWithCode(1),
+                    "\n===== \\(@ o @\\) =====\nError occurs: Not enough memory");
     }
 }
 
